@@ -1,0 +1,190 @@
+#include "app/CmdLineTagsmith.h"
+
+#include "app/TagsmithDoc.h"
+#include "app/platform/Console.h"
+#include "app/platform/FolderEnum.h"
+#include "ui/texts/Texts.h"
+
+#include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr unsigned kTextUsage = 149;
+constexpr unsigned kTextLoading = 150;
+constexpr unsigned kTextSaving = 151;
+constexpr unsigned kTextRequiredField = 152;
+constexpr unsigned kTextFinish = 153;
+
+bool EqualsIgnoringCase(std::wstring_view word, std::wstring_view lowerCase)
+{
+    if (word.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const wchar_t c = (word[i] >= L'A' && word[i] <= L'Z') ? word[i] - L'A' + L'a' : word[i];
+        if (c != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CCmdLineTagsmith::Print(const std::wstring& text) const
+{
+    WriteConsoleText(m_out, text);
+}
+
+bool CCmdLineTagsmith::Parse(const wchar_t* const* argv, int argc)
+{
+    // The pending pair outlives each "-new": a later "-new" reuses the last
+    // tag text.
+    TagPair pending;
+    for (int i = 1; i < argc - 1; i += 2) {
+        const std::wstring_view word = argv[i];
+        const wchar_t* value = argv[i + 1];
+        if (word.size() < 2 || (word[0] != L'-' && word[0] != L'/'))
+            return false;
+        const std::wstring_view name = word.substr(1);
+        if (name[0] == L'f') {
+            m_folder = value;
+            if (name.size() > 1 && name[1] == L's')
+                m_recursive = true;
+        } else if (EqualsIgnoringCase(name, L"pdf")) {
+            m_pdfFile = value;
+        } else if (EqualsIgnoringCase(name, L"out")) {
+            m_outputFile = value;
+        } else if (EqualsIgnoringCase(name, L"tag")) {
+            pending.tag = value;
+        } else if (EqualsIgnoringCase(name, L"new")) {
+            pending.newValue = value;
+            m_pairs.push_back(pending);
+        }
+    }
+    return (!m_folder.empty() || !m_pdfFile.empty()) && !m_pairs.empty();
+}
+
+int CCmdLineTagsmith::Run()
+{
+    if (!m_folder.empty()) {
+        m_exitCode = BrandFolder(m_folder, m_recursive) ? 0 : -1;
+    } else if (!m_pdfFile.empty()) {
+        m_exitCode = BrandFile(m_pdfFile, m_outputFile.empty() ? m_pdfFile : m_outputFile) ? 0 : -1;
+    } else {
+        ShowUsage();
+        m_exitCode = -1;
+    }
+    return m_exitCode;
+}
+
+void CCmdLineTagsmith::ShowUsage()
+{
+    Print(LoadText(kTextUsage));
+}
+
+void CCmdLineTagsmith::Finish()
+{
+    Print(LoadText(kTextFinish));
+}
+
+bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)
+{
+    std::wstring base = folder;
+    if (base.empty() || base.back() != L'/')
+        base += L'/';
+
+    // The whole listing is taken first: saving files in place must not feed
+    // new entries into the walk.
+    std::vector<FolderEntry> entries;
+    if (!EnumerateFolder(base, entries))
+        return true;
+
+    bool allSucceeded = true;
+    for (const FolderEntry& entry : entries) {
+        switch (entry.kind) {
+        case FolderEntryKind::Directory:
+            if (recursive && entry.name != L"." && entry.name != L"..") {
+                if (!BrandFolder(base + entry.name, true))
+                    allSucceeded = false;
+            }
+            break;
+        case FolderEntryKind::DirectoryLink: // never followed: a link may lead back up the tree
+        case FolderEntryKind::Other:         // a pipe or device would block the load
+            break;
+        case FolderEntryKind::File:
+            if (!BrandFile(base + entry.name, std::wstring()))
+                allSucceeded = false;
+            break;
+        }
+    }
+    return allSucceeded;
+}
+
+bool CCmdLineTagsmith::MatchFieldValues(const std::vector<TagField>& fields,
+                                        const std::vector<TagPair>& pairs, std::vector<std::wstring>& values,
+                                        std::wstring& missingField)
+{
+    values.clear();
+    for (const TagField& field : fields) {
+        const TagPair* match = nullptr;
+        for (const TagPair& pair : pairs) {
+            if (pair.tag == field.name) {
+                match = &pair;
+                break;
+            }
+        }
+        if (match != nullptr) {
+            values.push_back(match->newValue);
+        } else if (!field.defaultValue.empty()) {
+            values.push_back(field.defaultValue);
+        } else {
+            missingField = field.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& output)
+{
+    CTagsmithDoc doc;
+
+    Print(FormatText(kTextLoading, input));
+    doc.StartLoad(input);
+    for (;;) {
+        std::this_thread::sleep_for(kPollInterval);
+        if (doc.GetState() != JobState::Loading)
+            break;
+        Print(L".");
+    }
+    Print(L"\n");
+    if (doc.GetState() != JobState::Loaded) {
+        Print(doc.GetErrorText() + L"\n");
+        return false;
+    }
+
+    std::vector<TagField> fields;
+    doc.GetFields(fields);
+    std::vector<std::wstring> values;
+    std::wstring missingField;
+    if (!MatchFieldValues(fields, m_pairs, values, missingField)) {
+        Print(FormatText(kTextRequiredField, missingField));
+        return false;
+    }
+    doc.SetReady();
+
+    const std::wstring& target = output.empty() ? input : output;
+    Print(FormatText(kTextSaving, target));
+    doc.StartBrand(target, values);
+    for (;;) {
+        std::this_thread::sleep_for(kPollInterval);
+        if (doc.GetState() != JobState::Branding)
+            break;
+        Print(L".");
+    }
+    Print(L"\n");
+    if (doc.GetState() == JobState::Idle)
+        return true;
+    Print(doc.GetErrorText() + L"\n");
+    return false;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/CmdLine.h"
+#include "app/TagField.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One -tag/-new pair of the command line.
+struct TagPair {
+    std::wstring tag;
+    std::wstring newValue;
+};
+
+// The console front end: brands one PDF or every file of a folder with the
+// tag values given on the command line, reporting on the console.
+class CCmdLineTagsmith : public CCmdLine {
+public:
+    explicit CCmdLineTagsmith(std::FILE* out = stdout) : m_out(out) {}
+
+    bool Parse(const wchar_t* const* argv, int argc) override;
+    int Run() override;
+    void ShowUsage() override;
+    void Finish() override;
+
+    // Brands every file of a folder, and of its sub-folders when recursive;
+    // true when every file succeeded.
+    bool BrandFolder(const std::wstring& folder, bool recursive);
+    // Brands one file with its own job controller. An empty output
+    // overwrites the input.
+    virtual bool BrandFile(const std::wstring& input, const std::wstring& output);
+
+    // The value of each field, in field order: the new value of the first
+    // pair whose tag is the field's name, else the field's default. False,
+    // with the field's name, when a field has neither.
+    static bool MatchFieldValues(const std::vector<TagField>& fields, const std::vector<TagPair>& pairs,
+                                 std::vector<std::wstring>& values, std::wstring& missingField);
+
+    int GetExitCode() const { return m_exitCode; }
+    const std::wstring& GetFolder() const { return m_folder; }
+    bool IsRecursive() const { return m_recursive; }
+    const std::wstring& GetPdfFile() const { return m_pdfFile; }
+    const std::wstring& GetOutputFile() const { return m_outputFile; }
+    const std::vector<TagPair>& GetPairs() const { return m_pairs; }
+
+protected:
+    void Print(const std::wstring& text) const;
+
+private:
+    static constexpr std::chrono::milliseconds kPollInterval{500};
+
+    std::FILE* m_out;
+    int m_exitCode = 0;
+    std::wstring m_folder;
+    bool m_recursive = false;
+    std::wstring m_pdfFile;
+    std::wstring m_outputFile;
+    std::vector<TagPair> m_pairs;
+};

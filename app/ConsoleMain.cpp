@@ -1,0 +1,22 @@
+#include "app/ConsoleMain.h"
+
+#include "app/CmdLineTagsmith.h"
+
+int RunConsoleFrontEnd(const std::vector<std::wstring>& args, std::FILE* out)
+{
+    std::vector<const wchar_t*> argv;
+    for (const std::wstring& arg : args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+
+    CCmdLineTagsmith cmdLine(out);
+    int exitCode;
+    if (cmdLine.Parse(argv.data(), static_cast<int>(args.size()))) {
+        exitCode = cmdLine.Run();
+    } else {
+        cmdLine.ShowUsage();
+        exitCode = -1;
+    }
+    cmdLine.Finish();
+    return exitCode;
+}

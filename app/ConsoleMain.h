@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The console front end's run: parse the arguments (args[0] is the program),
+// brand, or show the usage, then the closing line. Returns the exit code,
+// 0 or -1.
+int RunConsoleFrontEnd(const std::vector<std::wstring>& args, std::FILE* out);

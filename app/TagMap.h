@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/TagField.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Where a search result was found.
+enum class TagOccurrenceKind {
+    PageText,
+    PlainTextUrl,
+    LinkAnnotation,
+};
+
+// What grouping needs of one search result.
+struct TagOccurrence {
+    std::wstring text;    // the tag text between the delimiters
+    std::string fontName; // narrow, as the library names fonts; may be empty
+    TagOccurrenceKind kind = TagOccurrenceKind::PageText;
+};
+
+// One result of a tag: its position in the controller's result list and kind.
+struct TagResultRef {
+    std::size_t index = 0;
+    TagOccurrenceKind kind = TagOccurrenceKind::PageText;
+};
+
+struct TagEntry {
+    std::vector<TagResultRef> results; // in the order they were met
+    bool inText = false;
+    bool inPlainTextUrl = false;
+    bool inLinkAnnotation = false;
+    std::string fontName; // of the last result met
+    int sequence = -1;    // position of the first result in the result list
+};
+
+// A replacement to request: the result at `index` gets `replacement`.
+struct PlannedReplacement {
+    std::size_t index = 0;
+    std::wstring replacement;
+};
+
+// The search results grouped by tag text (exact, case-sensitive), in the
+// order in which each tag first occurs.
+class CTagMap {
+public:
+    void Clear() { m_entries.clear(); }
+
+    // Replaces the map with the grouping of `results`, taken in list order.
+    void Group(const std::vector<TagOccurrence>& results);
+
+    // The fields in first-occurrence order; true when any has a default value.
+    bool GetFields(std::vector<TagField>& fields) const;
+
+    // The replacements for the given values (one per field, in field order).
+    // With processAllTags false only tags that occur in a link are replaced,
+    // and only there.
+    std::vector<PlannedReplacement> PlanReplacements(const std::vector<std::wstring>& values,
+                                                     bool processAllTags) const;
+
+    // Splits a tag text into the field name and its default value, "Name$John"
+    // into "Name" and "John"; leading "$" characters are skipped.
+    static void SplitTagText(const std::wstring& tagText, std::wstring& name, std::wstring& defaultValue);
+
+    // The text that replaces a tag whose value was left empty: the text after
+    // its first "$", or the whole tag text when it has none.
+    static std::wstring ValueForEmpty(const std::wstring& tagText);
+
+    std::size_t GetSize() const { return m_entries.size(); }
+
+private:
+    using Entry = std::unordered_map<std::wstring, TagEntry>::value_type;
+    std::vector<const Entry*> InSequence() const;
+
+    std::unordered_map<std::wstring, TagEntry> m_entries;
+};

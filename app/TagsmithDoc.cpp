@@ -1,0 +1,299 @@
+#include "app/TagsmithDoc.h"
+
+#include "app/platform/TextConv.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "ui/texts/Texts.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+constexpr unsigned kTextUntitled = 129;
+constexpr unsigned kTextThreadFailed = 130;
+constexpr unsigned kTextLoadError = 133;
+constexpr unsigned kTextBrandError = 134;
+constexpr unsigned kTextPasswordProtected = 146;
+
+} // namespace
+
+CTagsmithDoc::CTagsmithDoc() : m_log(CErrorLog::DefaultPath()) {}
+
+CTagsmithDoc::~CTagsmithDoc()
+{
+    m_cancel.Set();
+    m_worker.Join();
+}
+
+void CTagsmithDoc::AddListener(IMessageTarget* listener)
+{
+    std::lock_guard<CLock> lock(m_lock);
+    if (listener != nullptr &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+JobState CTagsmithDoc::GetState() const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_state;
+}
+
+bool CTagsmithDoc::IsIdleForInput() const
+{
+    const JobState state = GetState();
+    return state != JobState::Loading && state != JobState::Branding;
+}
+
+std::wstring CTagsmithDoc::GetErrorText() const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_errorText;
+}
+
+std::wstring CTagsmithDoc::GetDocumentTitle() const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_documentPath.empty() ? LoadText(kTextUntitled) : Utf8ToWide(m_documentPath);
+}
+
+void CTagsmithDoc::Cancel()
+{
+    m_cancel.Set();
+}
+
+bool CTagsmithDoc::StartWorker(void (CTagsmithDoc::*entry)())
+{
+    // Reset between the old worker's end and the new one's start, so that the
+    // new job cannot miss a cancel issued while it runs.
+    m_worker.Join();
+    m_cancel.Reset();
+    return m_worker.Start([this, entry] { (this->*entry)(); });
+}
+
+void CTagsmithDoc::StoreState(JobState state)
+{
+    m_state = state;
+    PostToListeners(WM_JOB_STATE, 0, 0);
+}
+
+void CTagsmithDoc::PostToListeners(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    for (IMessageTarget* listener : m_listeners)
+        listener->Post({message, wParam, lParam});
+}
+
+void CTagsmithDoc::SetErrorText(std::wstring text)
+{
+    std::lock_guard<CLock> lock(m_lock);
+    m_errorText = std::move(text);
+}
+
+JobOutcome CTagsmithDoc::FailureOutcome() const
+{
+    return m_cancel.IsSet() ? JobCancelled : JobFailed;
+}
+
+void CTagsmithDoc::LogCurrentException()
+{
+    std::string message;
+    try {
+        throw;
+    } catch (const PdfExcpt& e) {
+        message = e.GetContext() + ": " + e.GetMessage();
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Internal application error.";
+    }
+    std::wstring path;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        path = m_inputPath;
+    }
+    m_log.Append(WideToUtf8(path), message);
+}
+
+// ---- Load ---------------------------------------------------------------
+
+void CTagsmithDoc::StartLoad(const std::wstring& path)
+{
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        if (!IsIdleForInput())
+            return;
+        StoreState(JobState::Loading);
+        m_inputPath = path;
+    }
+    if (!StartWorker(&CTagsmithDoc::LoadWorker)) {
+        std::lock_guard<CLock> lock(m_lock);
+        m_errorText = LoadText(kTextThreadFailed);
+        PostToListeners(WM_JOB_DONE, JobLoad, JobFailed);
+        StoreState(JobState::Idle);
+    }
+}
+
+void CTagsmithDoc::LoadWorker()
+{
+    SetErrorText({});
+    bool loaded = false;
+    try {
+        std::vector<TagOccurrence> results;
+        loaded = LoadAndSearch(results) && !m_cancel.IsSet();
+        if (loaded) {
+            std::lock_guard<CLock> lock(m_lock);
+            m_tagMap.Group(results);
+        }
+    } catch (...) {
+        LogCurrentException();
+        SetErrorText(LoadText(kTextLoadError));
+        loaded = false;
+    }
+
+    // Done goes out before the state, so a listener that reacts to it
+    // already reads the final state.
+    std::lock_guard<CLock> lock(m_lock);
+    if (loaded) {
+        PostToListeners(WM_JOB_DONE, JobLoad, JobSucceeded);
+        StoreState(JobState::Loaded);
+    } else {
+        PostToListeners(WM_JOB_DONE, JobLoad, FailureOutcome());
+        StoreState(JobState::Idle);
+    }
+}
+
+bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
+{
+    results.clear();
+    m_passwordRequested = false;
+    // Filled in when the document layer lands.
+    if (m_passwordRequested) {
+        SetErrorText(LoadText(kTextPasswordProtected));
+        return false;
+    }
+    return !m_cancel.IsSet();
+}
+
+bool CTagsmithDoc::GetFields(std::vector<TagField>& fields) const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_tagMap.GetFields(fields);
+}
+
+void CTagsmithDoc::SetReady()
+{
+    std::lock_guard<CLock> lock(m_lock);
+    m_state = JobState::Ready;
+}
+
+// ---- Replace and save -----------------------------------------------------
+
+void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values)
+{
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        if (m_state != JobState::Ready)
+            return;
+        StoreState(JobState::Branding);
+        m_outputPath = outputPath;
+        m_replacements = m_tagMap.PlanReplacements(values, ProcessAllTags.load());
+    }
+    if (!StartWorker(&CTagsmithDoc::BrandWorker)) {
+        std::lock_guard<CLock> lock(m_lock);
+        m_errorText = LoadText(kTextThreadFailed);
+        PostToListeners(WM_JOB_DONE, JobBrand, JobFailed);
+        StoreState(JobState::Ready);
+    }
+}
+
+void CTagsmithDoc::BrandWorker()
+{
+    SetErrorText({});
+    bool saved = false;
+    bool failed = false;
+    try {
+        saved = ReplaceAndSave();
+    } catch (...) {
+        LogCurrentException();
+        SetErrorText(LoadText(kTextBrandError));
+        failed = true;
+    }
+
+    std::lock_guard<CLock> lock(m_lock);
+    if (saved) {
+        m_documentPath.clear();
+        PostToListeners(WM_JOB_DONE, JobBrand, JobSucceeded);
+        StoreState(JobState::Idle);
+    } else {
+        // The document stays: a cancelled or failed save may be retried.
+        PostToListeners(WM_JOB_DONE, JobBrand, failed ? FailureOutcome() : JobCancelled);
+        StoreState(JobState::Ready);
+    }
+}
+
+bool CTagsmithDoc::ReplaceAndSave()
+{
+    // Filled in when the document layer lands.
+    return !m_cancel.IsSet();
+}
+
+// ---- Font replacement -----------------------------------------------------
+
+void CTagsmithDoc::StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
+                                        bool deleteMetrics)
+{
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        m_trueTypePath = trueTypePath;
+        m_fontName = fontName;
+        m_deleteMetrics = deleteMetrics;
+    }
+    if (!StartWorker(&CTagsmithDoc::FontWorker)) {
+        std::lock_guard<CLock> lock(m_lock);
+        m_errorText = LoadText(kTextThreadFailed);
+        PostToListeners(WM_JOB_DONE, JobFontReplacement, JobFailed);
+        StoreState(JobState::Ready);
+    }
+}
+
+void CTagsmithDoc::FontWorker()
+{
+    SetErrorText({});
+    try {
+        ReplaceFonts();
+    } catch (...) {
+        LogCurrentException();
+        SetErrorText(LoadText(kTextBrandError));
+        std::lock_guard<CLock> lock(m_lock);
+        PostToListeners(WM_JOB_DONE, JobFontReplacement, FailureOutcome());
+        StoreState(JobState::Idle);
+        return;
+    }
+    std::lock_guard<CLock> lock(m_lock);
+    PostToListeners(WM_JOB_DONE, JobFontReplacement, JobSucceeded);
+    StoreState(JobState::Loaded);
+}
+
+void CTagsmithDoc::ReplaceFonts()
+{
+    // Filled in when the document layer lands.
+}
+
+// ---- Document callback ----------------------------------------------------
+
+bool CTagsmithDoc::OnProgress(const char* /*stepText*/, int percent)
+{
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        PostToListeners(WM_JOB_PROGRESS, static_cast<std::uintptr_t>(std::clamp(percent, 0, 100)), 0);
+    }
+    return !m_cancel.IsSet();
+}
+
+bool CTagsmithDoc::OnPasswordNeeded(CPdfDocument* /*document*/, std::string& password)
+{
+    m_passwordRequested = true;
+    password.clear();
+    return false;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/ErrorLog.h"
+#include "app/JobState.h"
+#include "app/TagField.h"
+#include "app/TagMap.h"
+#include "app/platform/Lock.h"
+#include "app/platform/ManualResetEvent.h"
+#include "app/platform/MessageQueue.h"
+#include "app/platform/WorkerThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CPdfDocument;
+
+// The delimiter pairs that mark tags, searched in this order.
+struct TagDelimiters {
+    const char* openBracket;
+    const char* closeBracket;
+};
+inline constexpr TagDelimiters kTagDelimiters[] = {{"-8-", "-8-"}, {"{--", "--}"}, {"8-", "-8"}};
+
+// Runs the jobs on one PDF document - load and search, replace and save,
+// font replacement - on a worker thread, one job at a time, and tells its
+// listeners how they go (WM_JOB_STATE, WM_JOB_PROGRESS, WM_JOB_DONE).
+//
+// The caller's thread starts jobs and reads the state; only the worker
+// touches the document. One lock guards the state, the error text, the
+// listeners and the paths. Cancellation is one manual-reset event, set by
+// Cancel and by the destructor, which the document sees through OnProgress.
+class CTagsmithDoc {
+public:
+    CTagsmithDoc();
+    virtual ~CTagsmithDoc();
+    CTagsmithDoc(const CTagsmithDoc&) = delete;
+    CTagsmithDoc& operator=(const CTagsmithDoc&) = delete;
+
+    // Registers a receiver of the job messages; it stays registered for the
+    // controller's life and must outlive it.
+    void AddListener(IMessageTarget* listener);
+
+    JobState GetState() const;
+    bool IsIdleForInput() const; // neither loading nor branding
+    std::wstring GetErrorText() const;
+    std::wstring GetDocumentTitle() const;
+
+    // Loads a document and collects its tags. Ignored while a job runs.
+    void StartLoad(const std::wstring& path);
+
+    // The tags as form fields, in first-occurrence order; true when any field
+    // has a default value.
+    bool GetFields(std::vector<TagField>& fields) const;
+
+    // Marks the fields as filled in; no message.
+    void SetReady();
+
+    // Replaces every tag with its value (one per field, in field order) and
+    // saves the document to `outputPath`. Ignored unless Ready.
+    void StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values);
+
+    // Sets the tags' font `fontName` in a font converted from a TrueType file.
+    void StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
+                              bool deleteMetrics);
+
+    // Asks the running job to stop at its next progress report or step.
+    void Cancel();
+
+    // True: tags in page text, URLs in page text and links are all replaced.
+    // False: only tags that occur in a link, and only there.
+    std::atomic<bool> ProcessAllTags{true};
+
+    // The document's progress and password callback.
+    bool OnProgress(const char* stepText, int percent);
+    bool OnPasswordNeeded(CPdfDocument* document, std::string& password);
+
+private:
+    bool StartWorker(void (CTagsmithDoc::*entry)());
+    void LoadWorker();
+    void BrandWorker();
+    void FontWorker();
+
+    // The document work of each job, run on the worker without the lock.
+    // They return false when the job ends early (cancelled, or a password
+    // is needed) and throw what the library throws.
+    virtual bool LoadAndSearch(std::vector<TagOccurrence>& results);
+    virtual bool ReplaceAndSave();
+    virtual void ReplaceFonts();
+
+    // Called with the lock held.
+    void StoreState(JobState state);
+    void PostToListeners(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    void SetErrorText(std::wstring text);
+    void LogCurrentException();
+    JobOutcome FailureOutcome() const;
+
+    mutable CLock m_lock;
+    JobState m_state = JobState::Idle;
+    std::wstring m_errorText;
+    std::vector<IMessageTarget*> m_listeners;
+    std::wstring m_inputPath;
+    std::wstring m_outputPath;
+    std::string m_documentPath; // path of the document held; empty when none
+
+    CTagMap m_tagMap;
+    std::vector<PlannedReplacement> m_replacements;
+
+    std::wstring m_trueTypePath;
+    std::wstring m_fontName;
+    bool m_deleteMetrics = false;
+
+    bool m_passwordRequested = false;
+    CErrorLog m_log;
+
+    CManualResetEvent m_cancel;
+    CWorkerThread m_worker; // last member: joined before anything it uses goes away
+};

@@ -1,0 +1,257 @@
+#include "AppTestSupport.h"
+#include "app/CmdLineTagsmith.h"
+#include "app/ConsoleMain.h"
+#include "app/platform/TextConv.h"
+#include "ui/texts/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ParseArgs(CCmdLineTagsmith& cmdLine, std::vector<std::wstring> args)
+{
+    args.insert(args.begin(), L"tagsmith");
+    std::vector<const wchar_t*> argv;
+    for (const std::wstring& arg : args)
+        argv.push_back(arg.c_str());
+    return cmdLine.Parse(argv.data(), static_cast<int>(argv.size()));
+}
+
+// Records which files the walk would brand instead of branding them.
+class CRecordingCmdLine : public CCmdLineTagsmith {
+public:
+    explicit CRecordingCmdLine(std::FILE* out = nullptr) : CCmdLineTagsmith(out) {}
+
+    bool BrandFile(const std::wstring& input, const std::wstring& output) override
+    {
+        calls.push_back({input, output});
+        return input.find(L".txt") == std::wstring::npos; // text files fail to load
+    }
+
+    std::vector<std::pair<std::wstring, std::wstring>> calls;
+};
+
+// Captures what a front end prints.
+class CapturedOutput {
+public:
+    CapturedOutput() : m_file(::open_memstream(&m_buffer, &m_size)) {}
+    ~CapturedOutput()
+    {
+        std::fclose(m_file);
+        std::free(m_buffer);
+    }
+    std::FILE* File() const { return m_file; }
+    std::wstring Text()
+    {
+        std::fflush(m_file);
+        return Utf8ToWide(std::string(m_buffer, m_size));
+    }
+
+private:
+    char* m_buffer = nullptr;
+    std::size_t m_size = 0;
+    std::FILE* m_file;
+};
+
+} // namespace
+
+TEST(CmdLineTagsmith, ParsesTheOptionGrammar)
+{
+    struct Case {
+        std::vector<std::wstring> args;
+        bool valid;
+        std::wstring folder;
+        bool recursive;
+        std::wstring pdf;
+        std::wstring out;
+        std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    };
+    const Case cases[] = {
+        {{}, false, L"", false, L"", L"", {}},
+        {{L"book.pdf"}, false, L"", false, L"", L"", {}},
+        {{L"-f", L"/x", L"-tag", L"A"}, false, L"/x", false, L"", L"", {}},
+        {{L"-tag", L"A", L"-new", L"1", L"-new", L"2", L"-f", L"D"},
+         true,
+         L"D",
+         false,
+         L"",
+         L"",
+         {{L"A", L"1"}, {L"A", L"2"}}},
+        {{L"-new", L"1", L"-tag", L"A", L"-f", L"D"}, true, L"D", false, L"", L"", {{L"", L"1"}}},
+        {{L"/PDF", L"file.pdf", L"/TAG", L"A", L"/NEW", L"B"},
+         true,
+         L"",
+         false,
+         L"file.pdf",
+         L"",
+         {{L"A", L"B"}}},
+        {{L"/F", L"dir", L"-tag", L"A", L"-new", L"B"}, false, L"", false, L"", L"", {{L"A", L"B"}}},
+        {{L"-fs", L"D", L"-f", L"E", L"-tag", L"A", L"-new", L"B"},
+         true,
+         L"E",
+         true,
+         L"",
+         L"",
+         {{L"A", L"B"}}},
+        {{L"-folder", L"D", L"/fx", L"E", L"-tag", L"A", L"-new", L"B"},
+         true,
+         L"E",
+         false,
+         L"",
+         L"",
+         {{L"A", L"B"}}},
+        {{L"-pdf", L"a.pdf", L"-pdf", L"b.pdf", L"-OUT", L"o.pdf", L"-tag", L"A", L"-tag", L"B", L"-new",
+          L"V"},
+         true,
+         L"",
+         false,
+         L"b.pdf",
+         L"o.pdf",
+         {{L"B", L"V"}}},
+        {{L"-zzz", L"v", L"-f", L"D", L"-tag", L"A", L"-new", L"B", L"-out"},
+         true,
+         L"D",
+         false,
+         L"",
+         L"",
+         {{L"A", L"B"}}},
+        {{L"-f", L"D", L"stray", L"x", L"-tag", L"A", L"-new", L"B"}, false, L"D", false, L"", L"", {}},
+        {{L"-f", L"D", L"-", L"x", L"-tag", L"A", L"-new", L"B"}, false, L"D", false, L"", L"", {}},
+        {{L"-tag", L"Your Name", L"-new", L"Zoë 100%", L"-pdf", L"/tmp/ü.pdf"},
+         true,
+         L"",
+         false,
+         L"/tmp/ü.pdf",
+         L"",
+         {{L"Your Name", L"Zoë 100%"}}},
+    };
+    for (const Case& c : cases) {
+        std::wstring joined;
+        for (const std::wstring& arg : c.args)
+            joined += arg + L" ";
+        SCOPED_TRACE(WideToUtf8(joined));
+        CCmdLineTagsmith cmdLine(nullptr);
+        EXPECT_EQ(ParseArgs(cmdLine, c.args), c.valid);
+        EXPECT_EQ(cmdLine.GetFolder(), c.folder);
+        EXPECT_EQ(cmdLine.IsRecursive(), c.recursive);
+        EXPECT_EQ(cmdLine.GetPdfFile(), c.pdf);
+        EXPECT_EQ(cmdLine.GetOutputFile(), c.out);
+        std::vector<std::pair<std::wstring, std::wstring>> pairs;
+        for (const TagPair& pair : cmdLine.GetPairs())
+            pairs.push_back({pair.tag, pair.newValue});
+        EXPECT_EQ(pairs, c.pairs);
+    }
+}
+
+TEST(CmdLineTagsmith, IncompleteCommandLinesShowTheUsageAndFail)
+{
+    for (const std::vector<std::wstring>& args : std::vector<std::vector<std::wstring>>{
+             {L"tagsmith"}, {L"tagsmith", L"book.pdf"}, {L"tagsmith", L"-f", L"/x", L"-tag", L"A"}}) {
+        CapturedOutput out;
+        EXPECT_EQ(RunConsoleFrontEnd(args, out.File()), -1);
+        EXPECT_EQ(out.Text(), LoadText(149) + L"\nPress ENTER to return to console.\n");
+    }
+
+    // Valid pairs but neither a folder nor a file by the time Run is called.
+    CapturedOutput out;
+    CCmdLineTagsmith cmdLine(out.File());
+    EXPECT_EQ(cmdLine.Run(), -1);
+    EXPECT_EQ(cmdLine.GetExitCode(), -1);
+    EXPECT_EQ(out.Text(), LoadText(149));
+}
+
+TEST(CmdLineTagsmith, RunPicksTheFolderOverTheFileAndTheOutputOverTheInput)
+{
+    ScratchFolder scratch;
+    std::ofstream(scratch.Path() / "a.pdf") << "x";
+    const std::wstring folder = WideFromPath(scratch.Path());
+
+    CRecordingCmdLine both;
+    ASSERT_TRUE(ParseArgs(
+        both, {L"-f", folder, L"-pdf", L"in.pdf", L"-out", L"o.pdf", L"-tag", L"A", L"-new", L"B"}));
+    EXPECT_EQ(both.Run(), 0);
+    ASSERT_EQ(both.calls.size(), 1u);
+    EXPECT_EQ(both.calls[0].first, folder + L"/a.pdf");
+    EXPECT_EQ(both.calls[0].second, L"");
+
+    CRecordingCmdLine withOut;
+    ASSERT_TRUE(ParseArgs(withOut, {L"-pdf", L"in.pdf", L"-out", L"o.pdf", L"-tag", L"A", L"-new", L"B"}));
+    EXPECT_EQ(withOut.Run(), 0);
+    EXPECT_EQ(withOut.calls, (std::vector<std::pair<std::wstring, std::wstring>>{{L"in.pdf", L"o.pdf"}}));
+
+    CRecordingCmdLine inPlace;
+    ASSERT_TRUE(ParseArgs(inPlace, {L"-pdf", L"in.txt", L"-tag", L"A", L"-new", L"B"}));
+    EXPECT_EQ(inPlace.Run(), -1);
+    EXPECT_EQ(inPlace.calls, (std::vector<std::pair<std::wstring, std::wstring>>{{L"in.txt", L"in.txt"}}));
+}
+
+TEST(CmdLineTagsmith, FolderWalkTriesEveryFileAndNeverFollowsLinksToFolders)
+{
+    ScratchFolder scratch;
+    const fs::path& root = scratch.Path();
+    fs::create_directories(root / "sub" / "deeper");
+    std::ofstream(root / "a.pdf") << "x";
+    std::ofstream(root / "notes.txt") << "x";
+    std::ofstream(root / "sub" / "b.pdf") << "x";
+    std::ofstream(root / "sub" / "deeper" / "c.pdf") << "x";
+    fs::create_directory_symlink("../..", root / "sub" / "deeper" / "loop");
+    fs::create_directory_symlink(root / "sub", root / "sublink");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+
+    auto names = [&](const CRecordingCmdLine& cmdLine) {
+        std::vector<std::wstring> inputs;
+        for (const auto& [input, output] : cmdLine.calls) {
+            EXPECT_EQ(output, L"");
+            inputs.push_back(input);
+        }
+        std::sort(inputs.begin(), inputs.end());
+        return inputs;
+    };
+    const std::wstring base = WideFromPath(root);
+
+    CRecordingCmdLine flat;
+    EXPECT_FALSE(flat.BrandFolder(base + L"/", false)); // notes.txt fails, the walk goes on
+    EXPECT_EQ(names(flat), (std::vector<std::wstring>{base + L"/a.pdf", base + L"/notes.txt"}));
+
+    CRecordingCmdLine deep;
+    EXPECT_FALSE(deep.BrandFolder(base, true));
+    EXPECT_EQ(names(deep), (std::vector<std::wstring>{base + L"/a.pdf", base + L"/notes.txt",
+                                                      base + L"/sub/b.pdf", base + L"/sub/deeper/c.pdf"}));
+
+    fs::remove(root / "notes.txt");
+    CRecordingCmdLine clean;
+    EXPECT_TRUE(clean.BrandFolder(base, true));
+    EXPECT_EQ(clean.calls.size(), 3u);
+
+    CRecordingCmdLine missing; // a folder that cannot be read holds no files and no failure
+    EXPECT_TRUE(missing.BrandFolder(base + L"/nowhere", true));
+    EXPECT_TRUE(missing.calls.empty());
+}
+
+TEST(CmdLineTagsmith, FieldsTakeTheFirstMatchingPairThenTheirDefault)
+{
+    const std::vector<TagField> fields = {
+        {L"A", L"", L"", true, false, false},
+        {L"Name", L"John", L"", true, false, false},
+        {L"Site", L"", L"", false, false, true},
+    };
+    std::vector<std::wstring> values;
+    std::wstring missing;
+    EXPECT_TRUE(CCmdLineTagsmith::MatchFieldValues(
+        fields, {{L"A", L"1"}, {L"A", L"2"}, {L"site", L"x"}, {L"Site", L"www"}}, values, missing));
+    EXPECT_EQ(values, (std::vector<std::wstring>{L"1", L"John", L"www"}));
+
+    // A pair with an empty tag text matches no field; "A" has no default.
+    EXPECT_FALSE(CCmdLineTagsmith::MatchFieldValues(fields, {{L"", L"1"}, {L"Site", L"w"}}, values, missing));
+    EXPECT_EQ(missing, L"A");
+
+    EXPECT_TRUE(CCmdLineTagsmith::MatchFieldValues({}, {{L"A", L"1"}}, values, missing));
+    EXPECT_TRUE(values.empty());
+}

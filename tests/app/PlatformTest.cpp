@@ -1,0 +1,111 @@
+#include "AppTestSupport.h"
+#include "app/platform/FolderEnum.h"
+#include "app/platform/ManualResetEvent.h"
+#include "app/platform/MessageQueue.h"
+#include "app/platform/TextConv.h"
+#include "app/platform/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(ManualResetEvent, StaysSignalledUntilReset)
+{
+    CManualResetEvent event;
+    EXPECT_FALSE(event.IsSet());
+    EXPECT_FALSE(event.WaitFor(1ms));
+    std::thread setter([&] { event.Set(); });
+    event.Wait();
+    setter.join();
+    EXPECT_TRUE(event.IsSet());
+    EXPECT_TRUE(event.WaitFor(0ms));
+    event.Reset();
+    EXPECT_FALSE(event.IsSet());
+}
+
+TEST(MessageQueue, DeliversInPostingOrderToTheReceivingThread)
+{
+    CMessageQueue queue;
+    constexpr unsigned kCount = 2000;
+    std::thread poster([&] {
+        for (unsigned i = 0; i < kCount; ++i)
+            queue.Post({1026, i, static_cast<std::intptr_t>(i) * 2});
+    });
+    for (unsigned i = 0; i < kCount; ++i) {
+        const PostedMessage message = queue.Get();
+        ASSERT_EQ(message.wParam, i);
+        ASSERT_EQ(message.lParam, static_cast<std::intptr_t>(i) * 2);
+    }
+    poster.join();
+    PostedMessage none;
+    EXPECT_FALSE(queue.TryGet(none));
+}
+
+TEST(WorkerThread, RunsOneAtATimeAndCanBeJoinedFromItself)
+{
+    CWorkerThread worker;
+    std::atomic<int> running{0}, maxRunning{0}, runs{0};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(worker.Start([&] {
+            maxRunning = std::max(maxRunning.load(), ++running);
+            std::this_thread::sleep_for(2ms);
+            --running;
+            ++runs;
+        }));
+    }
+    worker.Join();
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(maxRunning, 1);
+
+    // A worker that ends its own record must not wait for itself.
+    CManualResetEvent done;
+    ASSERT_TRUE(worker.Start([&] {
+        EXPECT_TRUE(worker.IsWorkerThread());
+        worker.Join();
+        done.Set();
+    }));
+    EXPECT_TRUE(done.WaitFor(5s));
+}
+
+TEST(FolderEnum, TellsFoldersLinksFilesAndSpecialFilesApart)
+{
+    ScratchFolder scratch;
+    const auto& root = scratch.Path();
+    std::filesystem::create_directory(root / "sub");
+    std::ofstream(root / "book.pdf") << "x";
+    std::ofstream(root / "notes.txt") << "x";
+    std::filesystem::create_directory_symlink("..", root / "sub" / "up");
+    std::filesystem::create_directory_symlink(root / "sub", root / "sublink");
+    std::filesystem::create_symlink(root / "book.pdf", root / "booklink.pdf");
+    std::filesystem::create_symlink(root / "gone.pdf", root / "dangling.pdf");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    const std::string latin1Name = "caf\xE9.pdf";
+    std::ofstream(root / latin1Name) << "x";
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(EnumerateFolder(WideFromPath(root), entries));
+    std::map<std::wstring, FolderEntryKind> kinds;
+    for (const FolderEntry& entry : entries)
+        kinds[entry.name] = entry.kind;
+    const std::map<std::wstring, FolderEntryKind> expected = {
+        {L"sub", FolderEntryKind::Directory},     {L"book.pdf", FolderEntryKind::File},
+        {L"notes.txt", FolderEntryKind::File},    {L"sublink", FolderEntryKind::DirectoryLink},
+        {L"booklink.pdf", FolderEntryKind::File}, {L"dangling.pdf", FolderEntryKind::File},
+        {L"pipe", FolderEntryKind::Other},        {Utf8ToWide(latin1Name), FolderEntryKind::File},
+    };
+    EXPECT_EQ(kinds, expected);
+
+    ASSERT_TRUE(EnumerateFolder(WideFromPath(root / "sub"), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, FolderEntryKind::DirectoryLink);
+
+    EXPECT_FALSE(EnumerateFolder(WideFromPath(root / "missing"), entries));
+    EXPECT_TRUE(entries.empty());
+}

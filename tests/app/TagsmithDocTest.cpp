@@ -1,0 +1,270 @@
+#include "app/TagsmithDoc.h"
+#include "AppTestSupport.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "ui/texts/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A controller whose document work is scripted by the test, so that the job
+// machinery can be driven through every outcome.
+class CScriptedDoc : public CTagsmithDoc {
+public:
+    std::function<bool(std::vector<TagOccurrence>&)> load = [](std::vector<TagOccurrence>&) { return true; };
+    std::function<bool()> brand = [] { return true; };
+
+private:
+    // The scripts are copied before they run: a test may destroy this object
+    // while one of them is still running on the worker.
+    bool LoadAndSearch(std::vector<TagOccurrence>& results) override
+    {
+        const auto script = load;
+        return script(results);
+    }
+    bool ReplaceAndSave() override
+    {
+        const auto script = brand;
+        return script();
+    }
+};
+
+// The messages of one job, from its first to the state that follows its done.
+std::vector<PostedMessage> CollectJob(CMessageQueue& queue)
+{
+    bool done = false;
+    return CollectUntil(queue, [&](const PostedMessage& m) {
+        if (m.message == WM_JOB_DONE)
+            done = true;
+        return done && m.message == WM_JOB_STATE;
+    });
+}
+
+std::string Describe(const std::vector<PostedMessage>& messages)
+{
+    std::ostringstream out;
+    for (const PostedMessage& m : messages) {
+        switch (m.message) {
+        case WM_JOB_STATE:
+            out << "state ";
+            break;
+        case WM_JOB_PROGRESS:
+            out << "progress(" << m.wParam << ") ";
+            break;
+        case WM_JOB_DONE:
+            out << "done(" << m.wParam << "," << m.lParam << ") ";
+            break;
+        default:
+            out << "?" << m.message << " ";
+        }
+    }
+    return out.str();
+}
+
+bool NoMessageFor(CMessageQueue& queue, std::chrono::milliseconds wait)
+{
+    PostedMessage message;
+    return !queue.GetFor(message, wait);
+}
+
+std::string ReadLog()
+{
+    std::ifstream in(CErrorLog::DefaultPath(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Loads scripted results and leaves the controller Loaded.
+void LoadResults(CScriptedDoc& doc, CMessageQueue& queue, std::vector<TagOccurrence> results)
+{
+    doc.load = [results](std::vector<TagOccurrence>& out) {
+        out = results;
+        return true;
+    };
+    doc.StartLoad(L"/books/a.pdf");
+    CollectJob(queue);
+    ASSERT_EQ(doc.GetState(), JobState::Loaded);
+}
+
+} // namespace
+
+TEST(TagsmithDoc, LoadPostsDoneBeforeTheFinalStateAndGroupsTheResults)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    doc.AddListener(&queue); // a listener is registered once
+    EXPECT_EQ(doc.GetDocumentTitle(), L"Untitled");
+
+    doc.load = [&doc](std::vector<TagOccurrence>& results) {
+        doc.OnProgress("Building page tree", 10);
+        doc.OnProgress("Search hyperlinks", 140);
+        results = {{L"Name$John", "F1", TagOccurrenceKind::PageText},
+                   {L"Site", "", TagOccurrenceKind::LinkAnnotation},
+                   {L"Name$John", "F2", TagOccurrenceKind::PlainTextUrl}};
+        return true;
+    };
+    doc.StartLoad(L"/books/a.pdf");
+    EXPECT_EQ(Describe(CollectJob(queue)), "state progress(10) progress(100) done(0,0) state ");
+    EXPECT_TRUE(NoMessageFor(queue, 20ms));
+    EXPECT_EQ(doc.GetState(), JobState::Loaded);
+    EXPECT_TRUE(doc.IsIdleForInput());
+    EXPECT_EQ(doc.GetErrorText(), L"");
+
+    std::vector<TagField> fields;
+    EXPECT_TRUE(doc.GetFields(fields));
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].name, L"Name");
+    EXPECT_EQ(fields[0].defaultValue, L"John");
+    EXPECT_EQ(fields[0].fontName, L"F2");
+    EXPECT_TRUE(fields[0].inText && fields[0].inPlainTextUrl && !fields[0].inLinkAnnotation);
+    EXPECT_EQ(fields[1].name, L"Site");
+
+    // Ready takes no message; a second load replaces the fields.
+    doc.SetReady();
+    EXPECT_EQ(doc.GetState(), JobState::Ready);
+    EXPECT_TRUE(NoMessageFor(queue, 20ms));
+    LoadResults(doc, queue, {});
+    EXPECT_FALSE(doc.GetFields(fields));
+    EXPECT_TRUE(fields.empty());
+}
+
+TEST(TagsmithDoc, FailedLoadsAreLoggedAndShownAsTheFixedMessage)
+{
+    struct Case {
+        std::function<void()> thrower;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {[] { throw PdfExcpt("CPdfXRef::Fetch", "Broken cross-reference table"); },
+         "CPdfXRef::Fetch: Broken cross-reference table"},
+        {[] { throw std::runtime_error("out of luck"); }, "out of luck"},
+        {[] { throw 42; }, "Internal application error."},
+        {[] { throw std::runtime_error(""); }, "Unknown error."},
+    };
+    for (const Case& c : cases) {
+        CMessageQueue queue;
+        CScriptedDoc doc;
+        doc.AddListener(&queue);
+        doc.load = [&c](std::vector<TagOccurrence>&) -> bool {
+            c.thrower();
+            return true;
+        };
+        const std::size_t logSize = ReadLog().size();
+        doc.StartLoad(L"/books/100% bad.pdf");
+        EXPECT_EQ(Describe(CollectJob(queue)), "state done(0,1) state ");
+        EXPECT_EQ(doc.GetState(), JobState::Idle);
+        EXPECT_EQ(doc.GetErrorText(), LoadText(133));
+
+        const std::string log = ReadLog();
+        ASSERT_GT(log.size(), logSize) << CErrorLog::DefaultPath();
+        const std::string entry = log.substr(logSize);
+        EXPECT_EQ(entry.substr(entry.find('\n') + 1), "/books/100% bad.pdf\n" + c.logged + "\n\n");
+    }
+}
+
+TEST(TagsmithDoc, DestroyingTheControllerCancelsAndJoinsItsWorker)
+{
+    CMessageQueue queue;
+    CManualResetEvent started;
+    std::atomic<bool> sawCancel{false}, finished{false};
+    auto doc = std::make_unique<CScriptedDoc>();
+    doc->AddListener(&queue);
+    CTagsmithDoc* base = doc.get();
+    doc->load = [base, &started, &sawCancel, &finished](std::vector<TagOccurrence>&) {
+        started.Set();
+        // As the library does: report progress until told to stop.
+        for (int i = 0; i < 10000; ++i) {
+            if (!base->CTagsmithDoc::OnProgress("Expanding object streams", 50)) {
+                sawCancel = true;
+                break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        finished = true;
+        return true;
+    };
+    doc->StartLoad(L"/books/a.pdf");
+    ASSERT_TRUE(started.WaitFor(10s));
+    doc.reset();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(sawCancel);
+
+    std::vector<PostedMessage> messages = CollectJob(queue);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(Describe({messages.end() - 2, messages.end()}), "done(0,2) state ");
+}
+
+TEST(TagsmithDoc, BrandRunsOnlyWhenReadyAndIgnoresLoadsMeanwhile)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+
+    doc.StartBrand(L"/books/out.pdf", {L"Jane"}); // still Loaded: ignored
+    EXPECT_TRUE(NoMessageFor(queue, 20ms));
+    EXPECT_EQ(doc.GetState(), JobState::Loaded);
+
+    CManualResetEvent gate;
+    doc.brand = [&gate] {
+        gate.Wait();
+        return true;
+    };
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Jane"});
+    PostedMessage message;
+    ASSERT_TRUE(queue.GetFor(message, 10s));
+    EXPECT_EQ(message.message, WM_JOB_STATE);
+    EXPECT_EQ(doc.GetState(), JobState::Branding);
+    EXPECT_FALSE(doc.IsIdleForInput());
+
+    doc.StartLoad(L"/books/other.pdf");
+    EXPECT_TRUE(NoMessageFor(queue, 50ms));
+    EXPECT_EQ(doc.GetState(), JobState::Branding);
+
+    gate.Set();
+    EXPECT_EQ(Describe(CollectJob(queue)), "done(1,0) state ");
+    EXPECT_EQ(doc.GetState(), JobState::Idle);
+}
+
+TEST(TagsmithDoc, CancelledOrFailedBrandGoesBackToReady)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+
+    CManualResetEvent started;
+    CTagsmithDoc* base = &doc;
+    doc.brand = [base, &started] {
+        started.Set();
+        while (base->OnProgress("Saving document", 20))
+            std::this_thread::sleep_for(1ms);
+        return false;
+    };
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Jane"});
+    ASSERT_TRUE(started.WaitFor(10s));
+    doc.Cancel();
+    std::vector<PostedMessage> messages = CollectJob(queue);
+    EXPECT_EQ(Describe({messages.end() - 2, messages.end()}), "done(1,2) state ");
+    EXPECT_EQ(doc.GetState(), JobState::Ready);
+    EXPECT_EQ(doc.GetErrorText(), L"");
+
+    // A new job starts uncancelled.
+    doc.brand = []() -> bool { throw PdfExcpt("CPdfDocument::Save()", "Cannot open output file"); };
+    doc.StartBrand(L"/books/out.pdf", {L"Jane"});
+    EXPECT_EQ(Describe(CollectJob(queue)), "state done(1,1) state ");
+    EXPECT_EQ(doc.GetState(), JobState::Ready);
+    EXPECT_EQ(doc.GetErrorText(), LoadText(134));
+}
