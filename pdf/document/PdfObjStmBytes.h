@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+class CPdfXRef;
+
+// The decoded data of one object stream with its table of members (object
+// number and offset, counted from /First).
+class CPdfObjStmBytes {
+public:
+    // Fetches and decodes object stream `number`; IsOk() tells whether its
+    // /N, /First and number/offset pairs were readable.
+    CPdfObjStmBytes(CPdfXRef* xref, int number);
+
+    bool IsOk() const { return m_ok; }
+    int GetNumber() const { return m_number; }
+    int GetCount() const { return static_cast<int>(m_numbers.size()); }
+    int GetFirst() const { return m_first; }
+    const std::vector<unsigned char>& GetData() const { return m_data; }
+    int GetMemberNumber(int index) const { return m_numbers[index]; }
+    int GetMemberOffset(int index) const { return m_offsets[index]; }
+    // Bytes [begin, end) of member `index` in the data: from /First + offset
+    // to the next member's offset, the last one to the end. False when the
+    // range lies outside the data.
+    bool GetMemberRange(int index, int& begin, int& end) const;
+
+private:
+    int m_number;
+    std::vector<unsigned char> m_data;
+    int m_first = 0;
+    std::vector<int> m_numbers;
+    std::vector<int> m_offsets;
+    bool m_ok = false;
+};

@@ -1,0 +1,51 @@
+#include "pdf/objects/PdfRender.h"
+
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfObject.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+int CPdfRender::CheckedBound(long long bound, const char* context)
+{
+    if (bound < 0 || bound > INT_MAX)
+        throw PdfExcpt(context, "Rendering length exceeds the supported size");
+    return static_cast<int>(bound);
+}
+
+static const IPdfRenderable& AsRenderable(const IPdfObject& child, const char* context, const char* message)
+{
+    const auto* renderable = dynamic_cast<const IPdfRenderable*>(&child);
+    if (renderable == nullptr)
+        throw PdfExcpt(context, message);
+    return *renderable;
+}
+
+long long CPdfRender::ChildBound(const IPdfObject& child, const char* context, const char* message)
+{
+    return AsRenderable(child, context, message).GetMaxRenderingLen();
+}
+
+void CPdfRender::AppendChild(std::string& out, const IPdfObject& child, const char* context,
+                             const char* message)
+{
+    out += AsRenderable(child, context, message).RenderToString();
+}
+
+void CPdfRender::Output(const std::string& text, char** out, int* length)
+{
+    auto* buffer = new char[text.size() == 0 ? 1 : text.size()];
+    std::memcpy(buffer, text.data(), text.size());
+    *out = buffer;
+    *length = static_cast<int>(text.size());
+}
+
+std::string IPdfRenderable::RenderToString() const
+{
+    char* buffer = nullptr;
+    int length = 0;
+    Render(&buffer, &length);
+    const std::unique_ptr<char[]> owned(buffer);
+    return std::string(owned.get(), static_cast<size_t>(length));
+}

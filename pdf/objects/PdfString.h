@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pdf/objects/PdfObject.h"
+
+#include <string>
+
+// A PDF string. It holds either the bytes themselves (byte form) or, straight
+// after a hex string was parsed, its hex digits (digit form), so that text
+// written by a composite font keeps its digits until someone needs bytes.
+class CPdfString : public IPdfObject, public IPdfCryptable, public IPdfString, public IPdfRenderable {
+public:
+    CPdfString() = default; // empty, byte form
+    CPdfString(const char* data, int length);
+    CPdfString(const CPdfString& other);
+    CPdfString& operator=(const CPdfString& other);
+    CPdfString(CPdfString&&) noexcept = default;
+    CPdfString& operator=(CPdfString&&) noexcept = default;
+
+    PdfObjectType GetType() const override { return PdfObjectType::String; }
+    std::unique_ptr<IPdfObject> Clone() const override;
+
+    int GetMaxRenderingLen() const override;
+    void Render(char** out, int* length) const override;
+
+    void Crypt(const unsigned char* key, int keyLength, int algorithm, int objectNumber, int generation,
+               int entryKind, bool keyIsObjectKey) override;
+
+    // Text view: UTF-16 text (FE FF / FF FE) reduced to its low bytes,
+    // otherwise the held bytes or digits.
+    const char* GetString() const override;
+    // Bytes in byte form, digits in digit form.
+    int GetLength() const override { return static_cast<int>(m_data.size()); }
+    void Clear() override;
+
+    bool IsBytes() const { return m_isBytes; }
+    // The held bytes (byte form) or hex digits (digit form), not terminated.
+    const char* GetData() const { return m_data.data(); }
+    // Converts digit form to byte form; an odd final digit counts as
+    // followed by 0.
+    void ToBytes();
+    void SetBytes(const char* data, int length);
+    void SetHexDigits(const char* digits, int length);
+
+    // Reads a literal "(...)" or hex "<...>" string at the start of buf.
+    static std::unique_ptr<CPdfString> ParseFromBuf(const char* buf, int length, int& consumed);
+
+private:
+    bool m_isBytes = true;
+    std::string m_data;
+    mutable std::string m_textCache;
+};
