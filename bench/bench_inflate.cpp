@@ -145,8 +145,8 @@ int main(int argc, char** argv)
         const double ours = reporter.Seconds(std::string("OurInflater/") + level);
         const double zlib = reporter.Seconds(std::string("ZlibInflate/") + level);
         if (ours > 0 && zlib > 0)
-            std::printf("level %s: our inflater takes %.2fx the CPU time of zlib (target: at most 2x)\n", level,
-                        ours / zlib);
+            std::printf("level %s: our inflater takes %.2fx the CPU time of zlib (target: at most 2x)\n",
+                        level, ours / zlib);
     }
     benchmark::Shutdown();
     return 0;

@@ -74,6 +74,9 @@ void CMd5::Transform(const unsigned char block[64])
 
 void CMd5::Update(const unsigned char* data, std::size_t length)
 {
+    if (length == 0) {
+        return; // `data` may then be null (an empty file ID, say)
+    }
     std::size_t used = m_byteCount % 64;
     m_byteCount += length;
     if (used != 0) {
