@@ -1,12 +1,16 @@
 #include "app/TagsmithDoc.h"
 
 #include "app/platform/TextConv.h"
+#include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfReplacementRequest.h"
+#include "pdf/search/PdfSearchRequest.h"
 #include "ui/texts/Texts.h"
 
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -15,6 +19,17 @@ constexpr unsigned kTextThreadFailed = 130;
 constexpr unsigned kTextLoadError = 133;
 constexpr unsigned kTextBrandError = 134;
 constexpr unsigned kTextPasswordProtected = 146;
+
+constexpr const char* kProducer = "Tessaril Zereduvav";
+
+TagOccurrenceKind KindOf(const CPdfSearchResult& result)
+{
+    if (dynamic_cast<const CAnnotatedHyperlink*>(&result) != nullptr)
+        return TagOccurrenceKind::LinkAnnotation;
+    if (dynamic_cast<const CPlainTextHyperlink*>(&result) != nullptr)
+        return TagOccurrenceKind::PlainTextUrl;
+    return TagOccurrenceKind::PageText;
+}
 
 } // namespace
 
@@ -167,12 +182,42 @@ bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
 {
     results.clear();
     m_passwordRequested = false;
-    // Filled in when the document layer lands.
+
+    std::wstring inputPath;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        inputPath = m_inputPath;
+    }
+    const std::string path = WideToUtf8(inputPath);
+    m_document = std::make_unique<CPdfDocument>(this);
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        m_documentPath = path;
+    }
+    m_document->Load(path, false);
     if (m_passwordRequested) {
         SetErrorText(LoadText(kTextPasswordProtected));
         return false;
     }
-    return !m_cancel.IsSet();
+    if (m_cancel.IsSet())
+        return false;
+
+    std::vector<CPdfSearchRequest> requests;
+    for (const TagDelimiters& delimiters : kTagDelimiters) {
+        CPdfSearchRequest request;
+        request.openBracket = delimiters.openBracket;
+        request.closeBracket = delimiters.closeBracket;
+        request.page = 0;
+        requests.push_back(std::move(request));
+    }
+    m_results.clear();
+    if (!m_document->Search(m_results, requests) || m_cancel.IsSet())
+        return false;
+
+    results.reserve(m_results.size());
+    for (const std::unique_ptr<CPdfSearchResult>& result : m_results)
+        results.push_back({result->text, result->fontName, KindOf(*result)});
+    return true;
 }
 
 bool CTagsmithDoc::GetFields(std::vector<TagField>& fields) const
@@ -234,8 +279,38 @@ void CTagsmithDoc::BrandWorker()
 
 bool CTagsmithDoc::ReplaceAndSave()
 {
-    // Filled in when the document layer lands.
-    return !m_cancel.IsSet();
+    if (m_document == nullptr)
+        throw std::logic_error("No document is loaded.");
+
+    std::vector<CPdfReplacementRequest> requests;
+    std::wstring outputPath;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        outputPath = m_outputPath;
+        requests.reserve(m_replacements.size());
+        for (const PlannedReplacement& planned : m_replacements) {
+            if (planned.index >= m_results.size())
+                throw std::logic_error("A replacement refers to a missing search result.");
+            CPdfReplacementRequest request(*m_results[planned.index]);
+            request.replacement = planned.replacement;
+            requests.push_back(std::move(request));
+        }
+    }
+
+    m_document->SetProducer(kProducer);
+    if (m_cancel.IsSet())
+        return false;
+    m_document->Replace(requests);
+    if (m_cancel.IsSet())
+        return false;
+    m_document->CompressStreams();
+    if (m_cancel.IsSet())
+        return false;
+    m_document->Save(WideToUtf8(outputPath));
+    if (m_cancel.IsSet())
+        return false;
+    m_document.reset();
+    return true;
 }
 
 // ---- Font replacement -----------------------------------------------------

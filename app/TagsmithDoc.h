@@ -8,9 +8,12 @@
 #include "app/platform/ManualResetEvent.h"
 #include "app/platform/MessageQueue.h"
 #include "app/platform/WorkerThread.h"
+#include "pdf/document/PdfDocumentCallback.h"
+#include "pdf/search/PdfSearchResult.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +34,10 @@ inline constexpr TagDelimiters kTagDelimiters[] = {{"-8-", "-8-"}, {"{--", "--}"
 // touches the document. One lock guards the state, the error text, the
 // listeners and the paths. Cancellation is one manual-reset event, set by
 // Cancel and by the destructor, which the document sees through OnProgress.
-class CTagsmithDoc {
+class CTagsmithDoc : public IPdfDocumentCallback {
 public:
     CTagsmithDoc();
-    virtual ~CTagsmithDoc();
+    ~CTagsmithDoc() override;
     CTagsmithDoc(const CTagsmithDoc&) = delete;
     CTagsmithDoc& operator=(const CTagsmithDoc&) = delete;
 
@@ -73,8 +76,8 @@ public:
     std::atomic<bool> ProcessAllTags{true};
 
     // The document's progress and password callback.
-    bool OnProgress(const char* stepText, int percent);
-    bool OnPasswordNeeded(CPdfDocument* document, std::string& password);
+    bool OnProgress(const char* stepText, int percent) override;
+    bool OnPasswordNeeded(CPdfDocument* document, std::string& password) override;
 
 private:
     bool StartWorker(void (CTagsmithDoc::*entry)());
@@ -104,6 +107,11 @@ private:
     std::wstring m_inputPath;
     std::wstring m_outputPath;
     std::string m_documentPath; // path of the document held; empty when none
+
+    // Touched by the workers only, one at a time; the front ends read the
+    // tag map only while no load runs.
+    std::unique_ptr<CPdfDocument> m_document; // released by a successful save
+    CPdfSearchResults m_results;              // of the last search, in its order
 
     CTagMap m_tagMap;
     std::vector<PlannedReplacement> m_replacements;

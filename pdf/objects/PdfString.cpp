@@ -107,6 +107,29 @@ void CPdfString::SetHexDigits(const char* digits, int length)
     m_isBytes = false;
 }
 
+void CPdfString::ReplaceAll(const std::string& pattern, const std::string& replacement)
+{
+    if (pattern.empty() || pattern == replacement)
+        return;
+    ToBytes();
+    if (m_data.size() < pattern.size())
+        return;
+    std::string result;
+    size_t pos = 0;
+    for (;;) {
+        const size_t found = m_data.find(pattern, pos);
+        if (found == std::string::npos)
+            break;
+        result.append(m_data, pos, found - pos);
+        result += replacement;
+        pos = found + pattern.size();
+    }
+    if (pos == 0)
+        return;
+    result.append(m_data, pos, std::string::npos);
+    m_data = std::move(result);
+}
+
 // "(...)": nested parentheses are kept, escapes resolved.
 static std::unique_ptr<CPdfString> ParseLiteral(const char* buf, int length, int& consumed)
 {

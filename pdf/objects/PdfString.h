@@ -40,6 +40,9 @@ public:
     void ToBytes();
     void SetBytes(const char* data, int length);
     void SetHexDigits(const char* digits, int length);
+    // Replaces every occurrence of pattern in the bytes, scanning on after
+    // each inserted replacement (inserted text is not searched again).
+    void ReplaceAll(const std::string& pattern, const std::string& replacement);
 
     // Reads a literal "(...)" or hex "<...>" string at the start of buf.
     static std::unique_ptr<CPdfString> ParseFromBuf(const char* buf, int length, int& consumed);

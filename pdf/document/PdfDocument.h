@@ -1,0 +1,242 @@
+#pragma once
+
+#include "pdf/document/PdfDocumentCallback.h"
+#include "pdf/document/PdfFile.h"
+#include "pdf/document/PdfPageTreeNode.h"
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfDictionary.h"
+#include "pdf/objects/PdfIndirect.h"
+#include "pdf/objects/PdfIndirectRef.h"
+#include "pdf/objects/PdfNumeric.h"
+#include "pdf/objects/PdfStream.h"
+#include "pdf/objects/PdfString.h"
+#include "pdf/search/PdfContentCache.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class IPdfOutputSink;
+class CPdfContentStream;
+class CPdfSearchResult;
+class CAnnotatedHyperlink;
+class CPdfReplacementRequest;
+struct CPdfSearchRequest;
+
+// A loaded, editable PDF: every object of the file in memory (parsed on first
+// use), its trailers and its page tree. Load reads a file completely, the
+// search and replacement operations edit the objects, Save writes them all
+// out as a new file. Used by one thread at a time; every public operation
+// that needs a loaded document calls IntegrityCheck first.
+class CPdfDocument {
+public:
+    explicit CPdfDocument(IPdfDocumentCallback* callback = nullptr);
+    ~CPdfDocument();
+    CPdfDocument(const CPdfDocument&) = delete;
+    CPdfDocument& operator=(const CPdfDocument&) = delete;
+
+    // ---- Loading and lifetime ----------------------------------------------
+
+    // Reads the whole file. Returns normally, not loaded, when the user
+    // cancels or gives up on the password; errors raise PdfExcpt. With
+    // collectResources the objects named in page /Font and /XObject
+    // resources are recorded.
+    void Load(const std::string& path, bool collectResources = false);
+    void Close();
+    // Throws unless the last Load finished.
+    void IntegrityCheck() const;
+    bool IsLoaded() const { return m_loaded; }
+
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetVersion() const { return m_version; }
+    long GetFileSize() const { return m_fileSize; }
+    bool IsEncrypted() const { return m_encrypted; }
+    bool WasEncrypted() const { return m_wasEncrypted; }
+    bool HasOwnerAccess() const { return m_ownerAccess; }
+    int GetKeyBits() const { return m_keyBits; }
+    const CPdfArray& GetFileId() const { return m_fileId; }
+    const std::set<int>& GetPageFontObjects() const { return m_pageFontObjects; }
+    const std::set<int>& GetPageXObjectObjects() const { return m_pageXObjectObjects; }
+
+    // ---- Pages -------------------------------------------------------------
+
+    // /Count of the catalog's /Pages (the tree itself is not counted).
+    int GetPageCount();
+    // The page dictionary of a 1-based page number, nullptr beyond the last
+    // page; `rotation` receives its /Rotate, inherited or its own.
+    CPdfDictionary* GetPage(int number, int* rotation = nullptr);
+    // /Resources of the dictionary, else of its /Parent chain; nullptr at
+    // the top.
+    CPdfDictionary* GetResources(const CPdfDictionary& dictionary);
+    const CPdfPageTreeNode* GetPageTree() const { return m_pageTree.get(); }
+
+    // ---- Objects and lookups -----------------------------------------------
+
+    // The first object in the list with that number, or nullptr.
+    CPdfIndirect* FindObject(int number);
+    // The direct object (parsed on demand) of that object, or nullptr.
+    IPdfObject* GetObjectValue(int number, int generation);
+    IPdfObject* ResolveReference(const CPdfIndirectRef& reference);
+    int GetMaxObjectNumber() const;
+    int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
+    CPdfIndirect* GetObjectAt(int index) const { return m_objects[static_cast<size_t>(index)].get(); }
+    // Appends an object; the only way new objects enter the list.
+    void AddObject(std::unique_ptr<CPdfIndirect> object);
+
+    // The value under key when it is of the asked class, following a chain
+    // of references; nullptr otherwise (a chain that loops included).
+    CPdfDictionary* LookupDictionary(const CPdfDictionary& dictionary, std::string_view key);
+    CPdfArray* LookupArray(const CPdfDictionary& dictionary, std::string_view key);
+    CPdfStream* LookupStream(const CPdfDictionary& dictionary, std::string_view key);
+    CPdfNumeric* LookupNumeric(const CPdfDictionary& dictionary, std::string_view key);
+    CPdfString* LookupString(const CPdfDictionary& dictionary, std::string_view key);
+
+    // ---- Trailers ------------------------------------------------------------
+
+    // /Root, /Info, /Encrypt of the last trailer that has it as a reference.
+    const CPdfIndirectRef* GetRootRef() const;
+    const CPdfIndirectRef* GetInfoRef() const;
+    const CPdfIndirectRef* GetEncryptRef() const;
+    // /ID of the last trailer that has it as an array.
+    const CPdfArray* GetIdArray() const;
+    CPdfDictionary* GetEncryptDictionary();
+
+    // ---- Page content and text ---------------------------------------------
+
+    // The page's decoded content: with no buffer only `length` is set;
+    // otherwise the bytes are copied into buffer, whose size `length` gives.
+    void GetPageContent(CPdfDictionary& page, char* buffer, int& length);
+    // Stores new content for the page in its (first) content stream.
+    void ReplacePageContent(CPdfDictionary& page, const char* data, int length, bool encoded);
+    // The page's parsed and interpreted content, cached; nullptr when the
+    // page has no content.
+    CPdfContentStream* GetPageContentStream(int page);
+    // Extracts, parses and interprets a page's content (not cached);
+    // nullptr when the content is empty.
+    std::unique_ptr<CPdfContentStream> CreatePageContentStream(CPdfDictionary& page, int number);
+    void ClearContentCache();
+    CPdfContentCache& GetContentCache() { return m_contentCache; }
+
+    // ---- Link targets --------------------------------------------------------
+
+    // Percent-decodes the /URI of every link annotation in place; run by Load.
+    void DecodeUrlTargets();
+
+    // ---- Tag search and replacement ----------------------------------------
+    // (defined in pdf/search/: PdfDocumentSearch.cpp and its neighbours)
+
+    // Page text, then link targets, then plain-text addresses; appends one
+    // result per occurrence. False when the user cancelled.
+    bool Search(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
+                const std::vector<CPdfSearchRequest>& requests);
+    // Validates the requests, then replaces in page text and link targets
+    // and writes the changed page content back. Invalid requests throw
+    // before anything changes.
+    void Replace(const std::vector<CPdfReplacementRequest>& requests);
+    // Drops page-text results that a plain-text address result repeats.
+    void RemoveDuplicateResults(std::vector<std::unique_ptr<CPdfSearchResult>>& results);
+    void CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
+                                  std::vector<CPdfReplacementRequest>& validated);
+    bool SearchTextStream(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
+                          const std::vector<CPdfSearchRequest>& requests);
+    bool SearchAnnotatedHyperlinks(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
+                                   const std::vector<CPdfSearchRequest>& requests);
+    bool SearchPlainTextURLs(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
+                             const std::vector<CPdfSearchRequest>& requests);
+    std::unique_ptr<CAnnotatedHyperlink> CreateAnnotatedHyperlink(const CPdfArray& rect, int position,
+                                                                  const CPdfIndirectRef& annotation,
+                                                                  const std::wstring& text, int page);
+    bool ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests);
+    bool ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests);
+    // Rebuilds the shown strings of every cached page and stores the pages.
+    void WriteBackContentStreams();
+
+    // ---- Saving ------------------------------------------------------------
+
+    // Compresses every stream that may be, and makes Save pack small objects
+    // into an object stream.
+    void CompressStreams();
+    // Sets one entry of the Info dictionary, creating it when missing.
+    void SetInfoEntry(std::string_view name, const IPdfObject& value);
+    void SetProducer(const std::string& text);
+    // Renders the whole file into buffer; throws PdfSmallBfrExcpt when the
+    // buffer is missing or below the bound, otherwise sets size to the
+    // rendered length. A cancelled render closes the document.
+    void RenderDocument(char* buffer, int& size);
+    // Writes the file; the target is replaced only once the new file is
+    // complete. Cancelled: no file is written.
+    void Save(const std::string& path);
+
+private:
+    // Loading steps.
+    bool OpenWithPasswords(const std::string& path);
+    void ParseRawObjects();
+    void ImportTrailer();
+    void GenerateFileId();
+    void DecryptObjects();
+    bool ExpandObjectStreams();
+    void UnpackObjectStream(CPdfStream& stream);
+    void RemoveFileStructureObjects();
+    void CollectResources();
+    bool ReportProgress(const char* step, int percent);
+
+    // Page tree.
+    void BuildPageTree();
+    void ProcessPageTreeNode(CPdfPageTreeNode& node, int inheritedRotation, int depth,
+                             std::set<int>& ancestors, int& nodeCount);
+    void FlattenPages();
+
+    // Lookups.
+    template <class T>
+    T* LookupAs(const CPdfDictionary& dictionary, std::string_view key, PdfObjectType type);
+    IPdfObject* FollowReferences(IPdfObject* value);
+    void RebuildIndex();
+
+    // Saving.
+    bool RenderTo(IPdfOutputSink& sink);
+    std::vector<std::pair<int, int>> PackObjects(int& streamNumber);
+
+    IPdfDocumentCallback* m_callback;
+    std::vector<std::unique_ptr<CPdfDictionary>> m_trailers;
+    // In load order. Append with AddObject; code that removes or renumbers
+    // objects clears m_indexValid.
+    std::vector<std::unique_ptr<CPdfIndirect>> m_objects;
+    std::string m_path;
+    std::string m_version;
+    long m_fileSize = 0;
+    CPdfIndirectRef m_rootRef;
+    CPdfIndirectRef m_infoRef;
+    CPdfIndirectRef m_encryptRef;
+    CPdfArray m_fileId;
+    bool m_encrypted = false;
+    bool m_wasEncrypted = false;
+    bool m_ownerAccess = false;
+    int m_keyBits = 0;
+    bool m_packObjects = false;
+    bool m_loaded = false;
+    std::unique_ptr<CPdfPageTreeNode> m_pageTree;
+    std::set<int> m_pageFontObjects;
+    std::set<int> m_pageXObjectObjects;
+    CPdfFile m_file;
+
+    // First object of each number; rebuilt after the list changes.
+    std::unordered_map<int, CPdfIndirect*> m_index;
+    bool m_indexValid = false;
+    size_t m_indexedCount = 0;
+    // The leaves of the page tree in page order, walked once; a tree error
+    // met after them is kept and raised for the pages beyond.
+    struct PageLeaf {
+        CPdfDictionary* dictionary;
+        int rotation;
+    };
+    std::vector<PageLeaf> m_pageLeaves;
+    bool m_pagesFlattened = false;
+    bool m_pageWalkFailed = false;
+    std::string m_pageWalkError;
+
+    // ---- Page content and text (declared last: destroyed first) -------------
+    CPdfContentCache m_contentCache{this};
+};

@@ -1,0 +1,381 @@
+// Saving: the Info changes made before a save, and the writer that renders
+// every object anew into a complete file.
+#include "pdf/document/PdfDocument.h"
+
+#include "pdf/document/PdfOutputSink.h"
+#include "pdf/document/PdfXrefTable.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfName.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+const char* const kSaveContext = "CPdfDocument::Save()";
+
+// Index inside an object stream is a 2-byte field of the cross-reference
+// stream (/W [1 4 2]); objects beyond it stay ordinary objects.
+constexpr size_t kMaxPackedObjects = 65535;
+
+std::string RenderedText(const IPdfRenderable& renderable)
+{
+    char* text = nullptr;
+    int length = 0;
+    renderable.Render(&text, &length);
+    std::string result(text, static_cast<size_t>(length));
+    delete[] text;
+    return result;
+}
+
+void AppendEntry(std::string& entries, int kind, long long field2, int field3)
+{
+    entries += static_cast<char>(kind);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        entries += static_cast<char>((field2 >> shift) & 0xFF);
+    entries += static_cast<char>((field3 >> 8) & 0xFF);
+    entries += static_cast<char>(field3 & 0xFF);
+}
+
+int CheckedOffset(long long offset)
+{
+    if (offset > INT_MAX)
+        throw PdfExcpt(kSaveContext, "Document is too large");
+    return static_cast<int>(offset);
+}
+
+} // namespace
+
+void CPdfBufferSink::Write(const char* data, size_t length)
+{
+    if (length > m_capacity - m_used)
+        throw PdfSmallBfrExcpt(static_cast<int>(m_capacity), static_cast<int>(m_used + length));
+    std::memcpy(m_buffer + m_used, data, length);
+    m_used += length;
+}
+
+void CPdfFileSink::Write(const char* data, size_t length)
+{
+    if (length != 0 && std::fwrite(data, 1, length, m_file) != length)
+        throw PdfExcpt(kSaveContext, "Failed to write data to file");
+    m_written += static_cast<long long>(length);
+}
+
+// ---- Preparing the save ----------------------------------------------------------
+
+void CPdfDocument::CompressStreams()
+{
+    IntegrityCheck();
+    for (const std::unique_ptr<CPdfIndirect>& object : m_objects) {
+        if (!object->HasStreamKeyword())
+            continue; // only a body with "stream" can hold a stream
+        IPdfObject* value = object->GetObject();
+        if (!value || value->GetType() != PdfObjectType::Stream)
+            continue;
+        try {
+            static_cast<CPdfStream*>(value)->Deflate();
+        } catch (const PdfExcpt&) {
+            // Kept as it is (already compressed, or not compressible).
+        }
+    }
+    m_packObjects = true;
+}
+
+void CPdfDocument::SetInfoEntry(std::string_view name, const IPdfObject& value)
+{
+    if (!GetInfoRef()) {
+        // Numbered past every object: the last one in the list may be an
+        // unpacked member with a number that is taken.
+        const int number = GetMaxObjectNumber() + 1;
+        static const char kEmptyInfo[] = "obj << >> endobj";
+        AddObject(CPdfIndirect::ParseFromBuf(number, 0, kEmptyInfo, sizeof kEmptyInfo - 1));
+        auto trailer = std::make_unique<CPdfDictionary>();
+        trailer->Attach("Info", std::make_unique<CPdfIndirectRef>(number, 0));
+        m_trailers.push_back(std::move(trailer));
+        m_infoRef = CPdfIndirectRef(number, 0);
+    }
+    for (const std::unique_ptr<CPdfIndirect>& object : m_objects) {
+        if (object->GetNumber() != m_infoRef.GetNumber() ||
+            object->GetGeneration() != m_infoRef.GetGeneration())
+            continue;
+        IPdfObject* info = object->GetObject();
+        if (info && info->GetType() == PdfObjectType::Dictionary)
+            static_cast<CPdfDictionary*>(info)->Set(name, value);
+    }
+}
+
+void CPdfDocument::SetProducer(const std::string& text)
+{
+    IntegrityCheck();
+    SetInfoEntry("Producer", CPdfString(text.data(), static_cast<int>(text.size())));
+}
+
+// ---- Rendering -----------------------------------------------------------------
+
+// Moves the small objects into one new object stream; returns the packed
+// numbers in stream order and the stream's own number.
+std::vector<std::pair<int, int>> CPdfDocument::PackObjects(int& streamNumber)
+{
+    std::vector<std::pair<int, int>> packed; // number, index in the stream
+    std::vector<bool> take(m_objects.size(), false);
+    std::string header;
+    std::string body;
+    char entry[32];
+    for (size_t i = 0; i < m_objects.size() && packed.size() < kMaxPackedObjects; ++i) {
+        CPdfIndirect& object = *m_objects[i];
+        const int number = object.GetNumber();
+        if (object.GetGeneration() != 0 || number == m_rootRef.GetNumber() || number == m_infoRef.GetNumber())
+            continue;
+        if (FindObject(number) != &object)
+            continue; // a second object with a taken number is never written
+        IPdfObject* value = object.GetObject();
+        if (!value || value->GetType() == PdfObjectType::Stream ||
+            value->GetType() == PdfObjectType::IndirectRef)
+            continue;
+        const auto* renderable = dynamic_cast<const IPdfRenderable*>(value);
+        if (!renderable)
+            continue;
+        std::snprintf(entry, sizeof entry, "%d %d ", number, static_cast<int>(body.size()));
+        header += entry;
+        body += RenderedText(*renderable);
+        // Members are delimited by white space as well as by the offsets, so
+        // that "1" and "2" never read as "12".
+        body += '\n';
+        packed.emplace_back(number, static_cast<int>(packed.size()));
+        take[i] = true;
+    }
+    streamNumber = 0;
+    if (packed.empty())
+        return packed;
+
+    auto stream = std::make_unique<CPdfStream>();
+    CPdfDictionary& dictionary = stream->GetDictionary();
+    dictionary.Attach("Type", std::make_unique<CPdfName>("ObjStm"));
+    dictionary.Attach("N", std::make_unique<CPdfNumeric>(static_cast<int>(packed.size())));
+    dictionary.Attach("First", std::make_unique<CPdfNumeric>(static_cast<int>(header.size())));
+    std::string data = std::move(header);
+    data += body;
+    body.clear();
+    body.shrink_to_fit();
+    stream->SetData(std::move(data), true);
+    stream->SetCompressOnSave(false);
+
+    // Numbered past every object, the packed ones included.
+    streamNumber = GetMaxObjectNumber() + 1;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        if (!take[i])
+            m_objects[kept++] = std::move(m_objects[i]);
+    }
+    m_objects.resize(kept);
+    m_indexValid = false;
+
+    auto holder = std::make_unique<CPdfIndirect>(streamNumber, 0);
+    holder->SetObject(std::move(stream));
+    AddObject(std::move(holder));
+    return packed;
+}
+
+bool CPdfDocument::RenderTo(IPdfOutputSink& sink)
+{
+    int streamNumber = 0;
+    std::unordered_map<int, int> packedIndex;
+    int highestPacked = 0;
+    const bool pack = m_packObjects;
+    if (pack) {
+        for (const auto& [number, index] : PackObjects(streamNumber)) {
+            packedIndex.emplace(number, index);
+            highestPacked = std::max(highestPacked, number);
+        }
+        m_version = "PDF-1.4";
+    }
+
+    sink.Write("%" + m_version + "\r\n");
+    const int n = std::max(GetMaxObjectNumber(), highestPacked);
+    XrefSubsection table;
+    table.first = 1;
+    table.count = n;
+    table.entries.reserve(static_cast<size_t>(n));
+    std::string streamEntries;
+    if (pack) {
+        streamEntries.reserve(7 * (static_cast<size_t>(n) + 2));
+        AppendEntry(streamEntries, 0, 0, 65535);
+    }
+
+    for (int m = 1; m <= n; ++m) {
+        if (m_callback && !m_callback->OnProgress("Saving document",
+                                                  static_cast<int>(static_cast<long long>(m) * 100 / n))) {
+            Close();
+            return false;
+        }
+        const auto packedEntry = packedIndex.find(m);
+        CPdfIndirect* object = packedEntry == packedIndex.end() ? FindObject(m) : nullptr;
+        if (object) {
+            const int offset = CheckedOffset(sink.GetOffset());
+            sink.Write(RenderedText(*object));
+            sink.Write("\r\n", 2);
+            table.entries.push_back({offset, object->GetGeneration(), 'n'});
+            if (pack)
+                AppendEntry(streamEntries, 1, offset, object->GetGeneration());
+        } else {
+            table.entries.push_back({0, 0, 'f'});
+            if (pack && packedEntry != packedIndex.end())
+                AppendEntry(streamEntries, 2, streamNumber, packedEntry->second);
+            else if (pack)
+                AppendEntry(streamEntries, 0, 0, 0);
+        }
+    }
+
+    const int startxref = CheckedOffset(sink.GetOffset());
+    CPdfDictionary trailer;
+    trailer.Set("Root", m_rootRef);
+    // No Info object means no /Info: "0 0 R" would name the free object 0.
+    if (m_infoRef.GetNumber() != 0)
+        trailer.Set("Info", m_infoRef);
+    trailer.Set("ID", m_fileId);
+    if (!pack) {
+        CPdfXref xref;
+        xref.AddSubsection(table);
+        table.entries = {};
+        sink.Write(RenderedText(xref));
+        sink.Write("trailer\r\n", 9);
+        trailer.Attach("Size", std::make_unique<CPdfNumeric>(n + 1));
+        if (m_encrypted)
+            trailer.Set("Encrypt", m_encryptRef);
+        sink.Write(RenderedText(trailer));
+    } else {
+        AppendEntry(streamEntries, 1, startxref, 0);
+        auto stream = std::make_unique<CPdfStream>();
+        CPdfDictionary& dictionary = stream->GetDictionary();
+        dictionary.CopyFrom(trailer);
+        dictionary.Attach("Type", std::make_unique<CPdfName>("XRef"));
+        auto widths = std::make_unique<CPdfArray>();
+        for (int width : {1, 4, 2})
+            widths->Attach(std::make_unique<CPdfNumeric>(width));
+        dictionary.Attach("W", std::move(widths));
+        dictionary.Attach("Size", std::make_unique<CPdfNumeric>(n + 2));
+        auto index = std::make_unique<CPdfArray>();
+        index->Attach(std::make_unique<CPdfNumeric>(0));
+        index->Attach(std::make_unique<CPdfNumeric>(n + 2));
+        dictionary.Attach("Index", std::move(index));
+        stream->SetData(std::move(streamEntries), true);
+        CPdfIndirect xrefStream(n + 1, 0);
+        xrefStream.SetObject(std::move(stream));
+        sink.Write(RenderedText(xrefStream));
+    }
+    sink.Write("\r\nstartxref\r\n" + std::to_string(startxref) + "\r\n%%EOF");
+    return true;
+}
+
+void CPdfDocument::RenderDocument(char* buffer, int& size)
+{
+    IntegrityCheck();
+    long long bound = 0;
+    for (const std::unique_ptr<CPdfIndirect>& object : m_objects)
+        bound += object->GetMaxRenderingLen();
+    const long long required = 2 * bound;
+    if (required > INT_MAX)
+        throw PdfExcpt(kSaveContext, "Out of memory");
+    if (!buffer || size < required)
+        throw PdfSmallBfrExcpt(size, static_cast<int>(required));
+    // Rendered straight into the caller's buffer: the bound keeps the
+    // contract, the writer checks every byte against it.
+    CPdfBufferSink sink(buffer, static_cast<size_t>(size));
+    if (!RenderTo(sink)) {
+        size = 0;
+        return;
+    }
+    size = static_cast<int>(sink.GetOffset());
+}
+
+namespace {
+
+// A new file next to the target, removed unless Commit() renames it over
+// the target. The target is never opened for writing: a failure anywhere
+// leaves it as it was (it is often the very file the document came from).
+class CPdfTempFile {
+public:
+    explicit CPdfTempFile(const std::string& target) : m_target(target)
+    {
+        std::mt19937 random(
+            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(random()));
+            const std::string candidate = target + suffix;
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                break;
+            }
+            m_file = ::fdopen(fd, "wb");
+            if (!m_file) {
+                ::close(fd);
+                ::unlink(candidate.c_str());
+                break;
+            }
+            m_path = candidate;
+        }
+        if (!m_file)
+            throw PdfExcpt(kSaveContext, "Failed to open file");
+        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    }
+
+    ~CPdfTempFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+        if (!m_committed)
+            ::unlink(m_path.c_str());
+    }
+
+    CPdfTempFile(const CPdfTempFile&) = delete;
+    CPdfTempFile& operator=(const CPdfTempFile&) = delete;
+
+    std::FILE* GetFile() const { return m_file; }
+
+    void Commit()
+    {
+        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        if (!flushed || !closed)
+            throw PdfExcpt(kSaveContext, "Failed to write data to file");
+        // A replaced file keeps its permissions.
+        struct stat existing {};
+        if (::stat(m_target.c_str(), &existing) == 0)
+            ::chmod(m_path.c_str(), existing.st_mode & 07777);
+        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+            throw PdfExcpt(kSaveContext, "Failed to write data to file");
+        m_committed = true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_path;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+} // namespace
+
+void CPdfDocument::Save(const std::string& path)
+{
+    IntegrityCheck();
+    // Rendered object by object straight into the file: the whole file never
+    // sits in memory, and the bytes are those RenderDocument would give.
+    CPdfTempFile output(path);
+    CPdfFileSink sink(output.GetFile());
+    if (!RenderTo(sink))
+        return; // cancelled: the temporary file goes, the target stays
+    output.Commit();
+}

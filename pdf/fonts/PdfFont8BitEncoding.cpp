@@ -1,0 +1,150 @@
+// How a simple font's codes get their glyph names and Unicode values: the
+// base encoding (named, from the embedded program, or the font's default),
+// the Differences over it, then the glyph list and the ToUnicode map.
+
+#include <cstdint>
+
+#include "pdf/document/PdfDocument.h"
+#include "pdf/fonts/CharCodeToUnicode.h"
+#include "pdf/fonts/Encodings.h"
+#include "pdf/fonts/FoFiType1.h"
+#include "pdf/fonts/FoFiType1C.h"
+#include "pdf/fonts/PdfFont8Bit.h"
+#include "pdf/fonts/PdfFontGlobals.h"
+#include "pdf/fonts/PdfFontValues.h"
+#include "pdf/fonts/StandardFonts.h"
+#include "pdf/objects/PdfExcpt.h"
+
+void CPdf8BitFont::SetOwnedName(int code, const std::string& name)
+{
+    const size_t index = static_cast<size_t>(code);
+    m_ownedNames[index] = name;
+    m_glyphNames[index] = m_ownedNames[index].c_str();
+    m_ownedName[index] = true;
+}
+
+bool CPdf8BitFont::ReadFontFileEncoding(std::array<std::string, 256>& names, std::array<bool, 256>& hasName)
+{
+    const bool type1 = m_type == CPdfFontType::Type1;
+    if ((!type1 && m_type != CPdfFontType::Type1C) || m_embeddedFontFile.GetNumber() == -1)
+        return false;
+
+    int length = 0;
+    std::unique_ptr<unsigned char[]> bytes = ReadEmbFontFile(length);
+    const char* fileName = nullptr;
+    const char* const* encoding = nullptr;
+    std::unique_ptr<CFoFiType1> type1Reader;
+    std::unique_ptr<CFoFiType1C> cffReader;
+    if (type1) {
+        type1Reader = CFoFiType1::FromBytes(bytes.get(), length);
+        fileName = type1Reader->GetFontName();
+        encoding = type1Reader->GetEncoding();
+    } else if ((cffReader = CFoFiType1C::FromBytes(bytes.get(), length))) {
+        fileName = cffReader->GetFontName();
+        encoding = cffReader->GetEncoding();
+    }
+    if (fileName && *fileName)
+        m_embeddedFontName = fileName;
+    if (!encoding)
+        return false;
+    // The reader goes away with the file bytes: keep copies of its names.
+    for (size_t code = 0; code < 256; ++code) {
+        if (encoding[code]) {
+            names[code] = encoding[code];
+            hasName[code] = true;
+        }
+    }
+    return true;
+}
+
+void CPdf8BitFont::ReadEncoding(CPdfDictionary& dictionary, const StandardFontMetrics* standardFont)
+{
+    std::string candidate;
+    CPdfDictionary* encodingDictionary = m_document.LookupDictionary(dictionary, "Encoding");
+    if (encodingDictionary) {
+        if (const IPdfObject* base = Resolve(encodingDictionary->Lookup("BaseEncoding"));
+            fontvalues::IsName(base))
+            candidate = fontvalues::Name(*base);
+    } else if (const IPdfObject* name = Resolve(dictionary.Lookup("Encoding")); fontvalues::IsName(name)) {
+        candidate = fontvalues::Name(*name);
+    }
+
+    const char* const* baseEncoding = nullptr;
+    if (candidate == "MacRomanEncoding" || candidate == "MacExpertEncoding" ||
+        candidate == "WinAnsiEncoding" || candidate == "StandardEncoding") {
+        baseEncoding = FindBaseEncoding(candidate);
+        m_hasEncoding = true;
+        m_encodingName = candidate;
+    }
+
+    // The program is read for its name even when the dictionary names the
+    // encoding.
+    std::array<std::string, 256> fileNames;
+    std::array<bool, 256> fileHasName{};
+    const bool fromFontFile = ReadFontFileEncoding(fileNames, fileHasName) && !baseEncoding;
+
+    if (!baseEncoding && !fromFontFile) {
+        if (standardFont) {
+            baseEncoding = standardFont->defaultEncoding;
+            m_hasEncoding = true;
+            m_encodingName = "StandardEncoding";
+        } else if (m_type == CPdfFontType::TrueType) {
+            baseEncoding = kWinAnsiEncoding;
+            m_encodingName = "WinAnsiEncoding";
+        } else {
+            baseEncoding = kStandardEncoding;
+            m_encodingName = "StandardEncoding";
+        }
+    }
+
+    if (fromFontFile) {
+        for (int code = 0; code < 256; ++code) {
+            if (fileHasName[static_cast<size_t>(code)])
+                SetOwnedName(code, fileNames[static_cast<size_t>(code)]);
+        }
+        if (m_type == CPdfFontType::Type1C) {
+            for (size_t code = 0; code < 256; ++code) {
+                if (!m_glyphNames[code])
+                    m_glyphNames[code] = kStandardEncoding[code];
+            }
+        }
+    } else {
+        for (size_t code = 0; code < 256; ++code)
+            m_glyphNames[code] = baseEncoding[code];
+    }
+
+    if (encodingDictionary)
+        ApplyDifferences(*encodingDictionary);
+}
+
+void CPdf8BitFont::ApplyDifferences(CPdfDictionary& encoding)
+{
+    const CPdfArray* differences = m_document.LookupArray(encoding, "Differences");
+    if (!differences)
+        return;
+    m_hasEncoding = true;
+    int64_t code = 0; // wide: a large start code may still be counted up
+    for (int i = 0; i < differences->GetCount(); ++i) {
+        const IPdfObject* element = differences->GetAt(i);
+        if (fontvalues::IsNumber(element)) {
+            code = fontvalues::Integer(*element);
+        } else if (fontvalues::IsName(element)) {
+            if (code >= 0 && code <= 255)
+                SetOwnedName(static_cast<int>(code), fontvalues::Name(*element));
+            ++code;
+        } else {
+            throw PdfExcpt("CPdf8BitFont", "Wrong type in font encoding resource differences");
+        }
+    }
+}
+
+void CPdf8BitFont::BuildToUnicode(CPdfDictionary& dictionary)
+{
+    uint32_t values[256] = {};
+    for (size_t code = 0; code < 256; ++code) {
+        if (m_glyphNames[code])
+            values[code] = CPdfFontGlobals::GlyphNameToUnicode(m_glyphNames[code]);
+    }
+    m_toUnicode.reset(CCharCodeToUnicode::FromUnicodeArray(values));
+    m_toUnicode = LoadToUnicode(dictionary, 8, std::move(m_toUnicode));
+}

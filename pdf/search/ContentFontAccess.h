@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPdfDictionary;
+class CPdfDocument;
+class CPdfFont;
+class CPdfFontSet;
+
+// The font operations that text extraction uses, gathered in one place.
+class ContentFontAccess {
+public:
+    struct DecodedCode {
+        std::uint32_t unicode = 0; // first Unicode unit, 0 when the font gives none
+        double width = 0.0;        // advance in text space units
+    };
+
+    // The fonts of a Font resource dictionary; owned by the caller, freed with DeleteFontSet.
+    static CPdfFontSet* MakeFontSet(CPdfDocument& document, CPdfDictionary& fonts);
+    static void DeleteFontSet(CPdfFontSet* set);
+    static CPdfFont* FindByTag(CPdfFontSet& set, const std::string& tag);
+
+    static bool IsComposite(CPdfFont& font);
+    // Unicode and width of one code (one byte of a simple font, a two-byte
+    // code of a composite font).
+    static DecodedCode Decode(CPdfFont& font, std::uint32_t code);
+    static std::string GetTag(CPdfFont& font);
+    static std::string GetName(CPdfFont& font);
+    // The code the font shows a Unicode character with, 0 when it has none.
+    static std::uint32_t CodeForUnicode(CPdfFont& font, std::uint32_t unicode);
+};

@@ -1,0 +1,29 @@
+#include "pdf/search/InlineImage.h"
+
+#include "pdf/objects/PdfRender.h"
+
+int CInlineImage::GetMaxRenderingLen() const
+{
+    return CPdfRender::CheckedBound(static_cast<long long>(m_data.size()) + 4,
+                                    "CInlineImage::GetMaxRenderingLen()");
+}
+
+void CInlineImage::Render(char** out, int* length) const
+{
+    std::string text;
+    text.reserve(m_data.size() + 4);
+    text += "BI";
+    text += m_data;
+    text += "EI";
+    CPdfRender::Output(text, out, length);
+}
+
+std::unique_ptr<CPdfOperator> CInlineImage::Copy() const
+{
+    return std::make_unique<CInlineImage>(*this);
+}
+
+void CInlineImage::SetData(const char* data, int length)
+{
+    m_data.assign(data, length > 0 ? static_cast<size_t>(length) : 0);
+}

@@ -1,0 +1,88 @@
+// Running a page's operators through the text interpreter.
+#include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfString.h"
+#include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PdfContentStream.h"
+
+static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
+
+void CPdfContentStream::FontSetDeleter::operator()(CPdfFontSet* set) const
+{
+    ContentFontAccess::DeleteFontSet(set);
+}
+
+CPdfGraphicsState CPdfGraphicsState::ForRotation(int rotation)
+{
+    CPdfGraphicsState state;
+    double a = 1, b = 0, c = 0, d = -1;
+    switch (rotation) {
+    case 90:
+        a = 0, b = -1, c = 1, d = 0;
+        break;
+    case 180:
+        a = -1, b = 0, c = 0, d = 1;
+        break;
+    case 270:
+        a = 0, b = -1, c = -1, d = 0;
+        break;
+    default:
+        break;
+    }
+    const double ctm[6] = {a, b, c, d, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        state.ctm[i] = ctm[i];
+    return state;
+}
+
+// At most one item per byte of the shown strings, so reserving this bound
+// spares the item list its regrowths on large pages.
+size_t CPdfContentStream::ShownBytesBound() const
+{
+    size_t bound = 0;
+    for (const auto& op : m_operators)
+        ForEachShownString(*op, [&bound](CPdfString& string) {
+            bound +=
+                static_cast<size_t>(string.IsBytes() ? string.GetLength() : (string.GetLength() + 1) / 2);
+        });
+    return bound;
+}
+
+void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+{
+    m_document = &document;
+    int rotation = 0;
+    CPdfDictionary* page = document.GetPage(m_page, &rotation);
+    if (!page)
+        throw PdfExcpt(kProcessContext, "One of page objects is missing");
+    m_rotation = rotation;
+
+    CPdfDictionary* resources = document.GetResources(*page);
+    if (!resources) {
+        // The page names resources that are no dictionary, or has none at all.
+        if (page->Lookup("Resources"))
+            throw PdfExcpt(kProcessContext, "Resources object for a page object are missing");
+        throw PdfExcpt(kProcessContext, "Resources entry for a page object is missing");
+    }
+
+    m_fontResources.reset();
+    if (CPdfDictionary* fonts = document.LookupDictionary(*resources, "Font"))
+        m_fontResources.reset(ContentFontAccess::MakeFontSet(document, *fonts));
+
+    m_textItems.clear();
+    m_textItems.reserve(ShownBytesBound());
+    m_savedStates.clear();
+    m_unsavedPushes = 0;
+    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));
+    m_showCounter = 0;
+    try {
+        for (const auto& op : m_operators)
+            ExecuteOperator(*op);
+    } catch (...) {
+        m_state.reset();
+        m_savedStates.clear();
+        throw;
+    }
+    m_state.reset();
+    m_savedStates.clear();
+}

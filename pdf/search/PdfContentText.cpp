@@ -1,0 +1,92 @@
+// The page text of an interpreted content stream: reading order and the
+// text itself.
+#include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PdfContentStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A key component that orders even when the geometry went wild (NaN).
+double OrderValue(double value)
+{
+    return std::isnan(value) ? 0.0 : value;
+}
+
+// The characters that tags and typical replacement values are written with.
+constexpr std::string_view kBasicSet =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.:,;-_!\"'#+~*@$%&/[]1234567890";
+
+} // namespace
+
+void CPdfContentStream::SortTextItems()
+{
+    // Rotation 0: top of the page first, then left to right. Rotation 90:
+    // by y, then x, except upright text on the turned page, which keeps the
+    // order it reads in on the unturned page. Other rotations keep the
+    // content order.
+    if (m_rotation != 0 && m_rotation != 90)
+        return;
+    const bool upright = m_rotation == 0;
+    // Sorting small keys and moving every item once is much cheaper than
+    // moving the items themselves around in the sort.
+    struct Key {
+        double line;
+        double run;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(m_textItems.size());
+    for (size_t i = 0; i < m_textItems.size(); ++i) {
+        const TextItem& item = m_textItems[i];
+        if (item.runsAcrossRotation)
+            keys.push_back({OrderValue(item.lineOrder), OrderValue(item.runOrder), i});
+        else
+            keys.push_back({OrderValue(upright ? 10000 - item.y : item.y), OrderValue(item.x), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.line != b.line ? a.line < b.line : a.run < b.run;
+    });
+    // Apply the order in place, cycle by cycle: no second list of items.
+    std::vector<bool> placed(keys.size(), false);
+    for (size_t start = 0; start < keys.size(); ++start) {
+        if (placed[start])
+            continue;
+        TextItem first = std::move(m_textItems[start]);
+        size_t at = start;
+        while (true) {
+            placed[at] = true;
+            const size_t from = keys[at].index;
+            if (from == start) {
+                m_textItems[at] = std::move(first);
+                break;
+            }
+            m_textItems[at] = std::move(m_textItems[from]);
+            at = from;
+        }
+    }
+}
+
+std::wstring CPdfContentStream::GetPageText() const
+{
+    std::wstring text;
+    text.reserve(m_textItems.size());
+    for (const TextItem& item : m_textItems)
+        text += item.text;
+    return text;
+}
+
+void CPdfContentStream::GetWords(std::vector<TextWord>&) const {}
+
+bool CPdfContentStream::CoversBasicSet(CPdfFont& font)
+{
+    for (const char c : kBasicSet) {
+        if (ContentFontAccess::CodeForUnicode(font, static_cast<unsigned char>(c)) == 0)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,185 @@
+// Showing strings: character codes into text items with their geometry.
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfLexer.h"
+#include "pdf/objects/PdfString.h"
+#include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PdfContentStream.h"
+
+#include <cmath>
+
+namespace {
+
+// Where the last shown code stood and how far the run of text drawn from
+// there has advanced. Kept across strings, so that strings shown one after
+// another without a move continue one run.
+struct RunTracking {
+    double lastX = 0.0;
+    double lastY = 0.0;
+    double runAdvance = 0.0;
+};
+
+thread_local RunTracking g_run;
+
+// The UTF-16 unit a Unicode value starts with.
+wchar_t FirstUtf16Unit(std::uint32_t unicode)
+{
+    if (unicode > 0xFFFF && unicode <= 0x10FFFF)
+        return static_cast<wchar_t>(0xD800 + ((unicode - 0x10000) >> 10));
+    return static_cast<wchar_t>(unicode & 0xFFFF);
+}
+
+// The hex digits of a string, whichever form it is held in.
+std::string HexDigits(const CPdfString& string)
+{
+    if (!string.IsBytes())
+        return std::string(string.GetData(), static_cast<size_t>(string.GetLength()));
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string digits;
+    digits.reserve(static_cast<size_t>(string.GetLength()) * 2);
+    for (int i = 0; i < string.GetLength(); ++i) {
+        const auto byte = static_cast<unsigned char>(string.GetData()[i]);
+        digits += kHex[byte >> 4];
+        digits += kHex[byte & 15];
+    }
+    return digits;
+}
+
+// The bytes of a string, whichever form it is held in.
+std::string Bytes(const CPdfString& string)
+{
+    if (string.IsBytes())
+        return std::string(string.GetData(), static_cast<size_t>(string.GetLength()));
+    CPdfString copy(string);
+    copy.ToBytes();
+    return std::string(copy.GetData(), static_cast<size_t>(copy.GetLength()));
+}
+
+} // namespace
+
+void CPdfContentStream::ResetRunTracking()
+{
+    g_run = RunTracking();
+}
+
+bool CPdfContentStream::IsShowOperator(const std::string& name)
+{
+    return name == "Tj" || name == "'" || name == "\"" || name == "TJ";
+}
+
+void CPdfContentStream::ForEachShownString(const CPdfOperator& op,
+                                           const std::function<void(CPdfString&)>& visit)
+{
+    if (!IsShowOperator(op.GetName()))
+        return;
+    for (int i = 0; i < op.GetOperandCount(); ++i) {
+        IPdfObject* operand = op.GetOperand(i);
+        if (operand->GetType() == PdfObjectType::String) {
+            visit(static_cast<CPdfString&>(*operand));
+        } else if (operand->GetType() == PdfObjectType::Array) {
+            const auto& array = static_cast<const CPdfArray&>(*operand);
+            for (int j = 0; j < array.GetCount(); ++j) {
+                IPdfObject* element = array.GetAt(j);
+                if (element->GetType() == PdfObjectType::String)
+                    visit(static_cast<CPdfString&>(*element));
+            }
+        }
+    }
+}
+
+void CPdfContentStream::MoveText(double tx, double ty)
+{
+    CPdfGraphicsState& s = *m_state;
+    s.lineX = tx;
+    s.lineY = ty;
+    const double* m = s.textMatrix;
+    s.currentX = tx * m[0] + ty * m[2] + m[4];
+    s.currentY = tx * m[1] + ty * m[3] + m[5];
+}
+
+void CPdfContentStream::ShowStrings(const CPdfOperator& op)
+{
+    // Every string the rebuilding of shown strings will collect is counted
+    // here, with or without a font, so that show indexes and collected
+    // strings stay in step.
+    ForEachShownString(op, [this](CPdfString& string) { ShowString(string); });
+}
+
+void CPdfContentStream::ShowString(CPdfString& string)
+{
+    CPdfFont* font = m_state->font;
+    if (font) {
+        if (ContentFontAccess::IsComposite(*font)) {
+            const std::string digits = HexDigits(string);
+            for (size_t i = 0; i < digits.size(); i += 4) {
+                std::uint32_t code = 0;
+                for (size_t k = i; k < i + 4; ++k) {
+                    // Missing digits of a short final group count as 0, and
+                    // so does anything that is not a hex digit.
+                    const int value = k < digits.size() ? CPdfLexer::HexValue(digits[k]) : 0;
+                    code = (code << 4) | static_cast<std::uint32_t>(value < 0 ? 0 : value);
+                }
+                AddCharacter(code, *font, true);
+            }
+        } else {
+            for (const char byte : Bytes(string))
+                AddCharacter(static_cast<unsigned char>(byte), *font, false);
+        }
+    }
+    ++m_showCounter;
+}
+
+void CPdfContentStream::AddCharacter(std::uint32_t code, CPdfFont& font, bool composite)
+{
+    const CPdfGraphicsState& s = *m_state;
+    const ContentFontAccess::DecodedCode decoded = ContentFontAccess::Decode(font, code);
+    const wchar_t unit = FirstUtf16Unit(decoded.unicode);
+
+    // The font height: the font size through the text matrix and the linear
+    // part of the transformation matrix.
+    const double* t = s.ctm;
+    const double hx = s.fontSize * s.textMatrix[2];
+    const double hy = s.fontSize * s.textMatrix[3];
+    const double height = std::hypot(hx * t[0] + hy * t[2], hx * t[1] + hy * t[3]);
+
+    const double x0 = std::fabs(t[0] * s.currentX + t[2] * s.currentY + t[4]);
+    const double y0 = std::fabs(t[1] * s.currentX + t[3] * s.currentY + t[5]);
+
+    double advance = decoded.width * height + decoded.width * s.charSpacing;
+    if (unit == L' ')
+        advance += height * s.wordSpacing;
+
+    if (x0 != g_run.lastX || y0 != g_run.lastY) {
+        g_run.lastX = x0;
+        g_run.lastY = y0;
+        g_run.runAdvance = 0.0;
+    }
+
+    TextItem item;
+    item.x = x0 + g_run.runAdvance;
+    item.y = y0;
+    item.x2 = item.x + advance;
+    item.y2 = y0 + height;
+    item.fontHeight = height;
+    item.page = m_page;
+    item.text.assign(1, unit);
+    item.code = static_cast<std::uint16_t>(code);
+    item.font = &font;
+    item.composite = composite;
+    item.showIndex = m_showCounter;
+    item.fontResourceName = ContentFontAccess::GetTag(font);
+    item.fontName = ContentFontAccess::GetName(font);
+    if (m_rotation == 90) {
+        // The baseline's direction on the turned page.
+        const double* m = s.textMatrix;
+        const double alongX = t[0] * m[0] + t[2] * m[1];
+        const double alongY = t[1] * m[0] + t[3] * m[1];
+        if (std::fabs(alongY) > std::fabs(alongX)) {
+            item.runsAcrossRotation = true;
+            item.lineOrder = 10000 - x0; // higher lines of the unturned page first
+            item.runOrder = y0 + g_run.runAdvance;
+        }
+    }
+    m_textItems.push_back(std::move(item));
+
+    g_run.runAdvance += advance;
+}

@@ -1,0 +1,215 @@
+// Tags in the targets of link annotations: finding them and writing the
+// user's values into the targets.
+#include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfName.h"
+#include "pdf/search/PdfReplacementRequest.h"
+#include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/SearchProgress.h"
+#include "pdf/search/TagFinder.h"
+#include "pdf/search/WinAnsiText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The annotation dictionary an /Annots element refers to; nullptr for
+// anything else (elements stored directly included).
+CPdfDictionary* AnnotationOf(CPdfDocument& document, const IPdfObject* element)
+{
+    if (!element || element->GetType() != PdfObjectType::IndirectRef)
+        return nullptr;
+    IPdfObject* value = document.ResolveReference(static_cast<const CPdfIndirectRef&>(*element));
+    if (!value || value->GetType() != PdfObjectType::Dictionary)
+        return nullptr;
+    return static_cast<CPdfDictionary*>(value);
+}
+
+// Whether the annotation is a link; one without a name as /Subtype is an error.
+bool IsLink(const CPdfDictionary& annotation, const char* context)
+{
+    const IPdfObject* subtype = annotation.Lookup("Subtype");
+    if (!subtype || subtype->GetType() != PdfObjectType::Name)
+        throw PdfExcpt(context, "Annotation subtype is missing");
+    return static_cast<const CPdfName*>(subtype)->GetName() == "Link";
+}
+
+// /Annots stored directly, else through a reference.
+CPdfArray* AnnotationsOf(CPdfDocument& document, CPdfDictionary& page)
+{
+    IPdfObject* direct = page.Lookup("Annots");
+    if (direct && direct->GetType() == PdfObjectType::Array)
+        return static_cast<CPdfArray*>(direct);
+    return document.LookupArray(page, "Annots");
+}
+
+// A rectangle element as a position: missing or non-number elements count
+// as 0, and values beyond the integer range are clamped before truncation.
+double TruncatedNumber(const CPdfArray& rect, int index)
+{
+    const IPdfObject* element = rect.GetAt(index);
+    if (!element || element->GetType() != PdfObjectType::Numeric)
+        return 0.0;
+    const auto& number = static_cast<const CPdfNumeric&>(*element);
+    if (number.IsInteger())
+        return number.GetInt();
+    const double value = number.GetReal();
+    if (std::isnan(value))
+        return 0.0;
+    const double limit = std::numeric_limits<int>::max();
+    return static_cast<double>(static_cast<int>(std::fmax(-limit, std::fmin(limit, value))));
+}
+
+} // namespace
+
+std::unique_ptr<CAnnotatedHyperlink>
+CPdfDocument::CreateAnnotatedHyperlink(const CPdfArray& rect, int position, const CPdfIndirectRef& annotation,
+                                       const std::wstring& text, int page)
+{
+    auto result = std::make_unique<CAnnotatedHyperlink>();
+    result->text = text;
+    result->scope = ScopeHyperlinks;
+    result->locations.push_back(annotation.GetNumber());
+    if (position != 0)
+        result->locations.push_back(position);
+    result->page = page;
+    result->x = TruncatedNumber(rect, 0);
+    result->y = TruncatedNumber(rect, 1);
+    result->annotationObjects.push_back(annotation.GetNumber());
+    return result;
+}
+
+bool CPdfDocument::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
+                                             const std::vector<CPdfSearchRequest>& requests)
+{
+    static const char* const kContext = "CPdfDocument::SearchAnnotatedHyperlinks()";
+    IntegrityCheck();
+    const int pages = GetPageCount();
+    const int n = static_cast<int>(requests.size());
+    for (int k = 0; k < n; ++k) {
+        const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
+        if (request.scope != ScopeAll && request.scope != ScopeHyperlinks)
+            continue;
+        const std::string& open = request.openBracket;
+        const std::string& close = request.closeBracket;
+        if (request.page != 0 && (request.page < 1 || request.page > pages))
+            throw PdfExcpt(kContext, "Invalid hyperlink search request - invalid page number");
+        for (int p = 1; p <= pages; ++p) {
+            CPdfDictionary* page = GetPage(p);
+            if (!page)
+                break; // no page lies beyond the last one the tree holds
+            if (!ReportProgress("Searching in link annotations",
+                                SearchProgressPercent(33, 33, k, n, p, pages))) {
+                ClearContentCache();
+                return false;
+            }
+            if (request.page != 0 && request.page != p)
+                continue;
+            if (!GetPageContentStream(p))
+                continue; // a page without content is not searched for links
+            const CPdfArray* annotations = LookupArray(*page, "Annots");
+            if (!annotations)
+                continue;
+            for (int i = 0; i < annotations->GetCount(); ++i) {
+                const IPdfObject* element = annotations->GetAt(i);
+                const CPdfDictionary* annotation = AnnotationOf(*this, element);
+                if (!annotation || !IsLink(*annotation, kContext))
+                    continue;
+                const CPdfArray* rect = LookupArray(*annotation, "Rect");
+                if (!rect)
+                    throw PdfExcpt(kContext, "Rect entry is missing");
+                const CPdfDictionary* action = LookupDictionary(*annotation, "A");
+                if (!action)
+                    continue;
+                CPdfString* uri = LookupString(*action, "URI");
+                if (!uri)
+                    continue;
+                uri->ToBytes();
+                if (uri->GetLength() == 0)
+                    continue;
+                const std::wstring target =
+                    WideFromWinAnsi(std::string_view(uri->GetData(), static_cast<size_t>(uri->GetLength())));
+                const auto& reference = static_cast<const CPdfIndirectRef&>(*element);
+                if (!open.empty()) {
+                    if (close.empty())
+                        throw PdfExcpt(kContext,
+                                       "Invalid hyperlink search request - one of brackets is missing");
+                    const std::wstring wideOpen = WideFromWinAnsi(open);
+                    const std::wstring wideClose = WideFromWinAnsi(close);
+                    std::vector<std::wstring> tags;
+                    std::vector<int> positions;
+                    FindTags(target, wideOpen, wideClose, tags, positions);
+                    for (size_t t = 0; t < tags.size(); ++t) {
+                        auto result = CreateAnnotatedHyperlink(*rect, positions[t], reference, tags[t], p);
+                        result->openBracket = wideOpen;
+                        result->closeBracket = wideClose;
+                        results.push_back(std::move(result));
+                    }
+                } else {
+                    if (!close.empty())
+                        throw PdfExcpt(kContext,
+                                       "Invalid hyperlink search request - one of brackets is missing");
+                    results.push_back(CreateAnnotatedHyperlink(*rect, 0, reference, target, p));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests)
+{
+    static const char* const kContext = "CPdfDocument::Replace()";
+    IntegrityCheck();
+    const int pages = GetPageCount();
+    const int n = static_cast<int>(requests.size());
+    for (int k = 0; k < n; ++k) {
+        const CPdfReplacementRequest& request = requests[static_cast<size_t>(k)];
+        if (request.scope != ScopeHyperlinks || !request.isAnnotatedLink)
+            continue;
+        // A value the code page cannot hold becomes empty, so the tag is
+        // removed rather than written with substitute characters.
+        std::string pattern;
+        std::string replacement;
+        WinAnsiFromWide(request.openBracket + request.text + request.closeBracket, pattern);
+        WinAnsiFromWide(request.replacement, replacement);
+        for (int p = 1; p <= pages; ++p) {
+            CPdfDictionary* page = GetPage(p);
+            if (!page)
+                break; // no page lies beyond the last one the tree holds
+            if (!ReportProgress("Applying replacements in link annotations",
+                                SearchProgressPercent(66, 33, k, n, p, pages, true))) {
+                ClearContentCache();
+                return false;
+            }
+            if (request.page > 0 && request.page != p)
+                continue;
+            const CPdfArray* annotations = AnnotationsOf(*this, *page);
+            if (!annotations)
+                continue;
+            for (int i = 0; i < annotations->GetCount(); ++i) {
+                const IPdfObject* element = annotations->GetAt(i);
+                const CPdfDictionary* annotation = AnnotationOf(*this, element);
+                if (!annotation)
+                    continue;
+                const int number = static_cast<const CPdfIndirectRef&>(*element).GetNumber();
+                for (const int named : request.annotationObjects) {
+                    if (named != number)
+                        continue;
+                    if (!IsLink(*annotation, kContext))
+                        continue;
+                    const CPdfDictionary* action = LookupDictionary(*annotation, "A");
+                    CPdfString* uri = action ? LookupString(*action, "URI") : nullptr;
+                    if (!uri)
+                        continue;
+                    uri->ToBytes();
+                    if (uri->GetLength() == 0)
+                        continue;
+                    uri->ReplaceAll(pattern, replacement);
+                }
+            }
+        }
+    }
+    return true;
+}

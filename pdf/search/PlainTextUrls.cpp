@@ -1,0 +1,99 @@
+// Tags inside web and mail addresses written as page text.
+#include "pdf/search/PlainTextUrls.h"
+
+#include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfContentStream.h"
+#include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/SearchProgress.h"
+#include "pdf/search/TagFinder.h"
+#include "pdf/search/WinAnsiText.h"
+
+bool IsMailtoAddress(const std::wstring& word)
+{
+    if (word.find(L"mailto:") == std::wstring::npos || word.find(L'@') == std::wstring::npos)
+        return false;
+    for (const wchar_t c : word) {
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        const bool digit = c >= L'0' && c <= L'9';
+        if (!letter && !digit && c != L'-' && c != L'.' && c != L':' && c != L'@')
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool LooksLikeAddress(const std::wstring& word)
+{
+    return IsMailtoAddress(word) || word.rfind(L"http://", 0) == 0 || word.rfind(L"www", 0) == 0;
+}
+
+} // namespace
+
+bool CPdfDocument::SearchPlainTextURLs(CPdfSearchResults& results,
+                                       const std::vector<CPdfSearchRequest>& requests)
+{
+    static const char* const kContext = "SearchPlainTextURLs";
+    static const char* const kStep = "Searching in plain-text hyperlinks";
+    IntegrityCheck();
+    const int pages = GetPageCount();
+    const int n = static_cast<int>(requests.size());
+    for (int k = 0; k < n; ++k) {
+        const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
+        if (request.scope != ScopeAll && request.scope != ScopeHyperlinks)
+            continue;
+        if (request.page != 0 && (request.page < 1 || request.page > pages))
+            throw PdfExcpt(kContext, "Invalid text search request - invalid page number");
+        const std::wstring open = WideFromWinAnsi(request.openBracket);
+        const std::wstring close = WideFromWinAnsi(request.closeBracket);
+        for (int p = 1; p <= pages; ++p) {
+            if (!GetPage(p))
+                break; // no page lies beyond the last one the tree holds
+            if (!ReportProgress(kStep, SearchProgressPercent(66, 33, k, n, p, pages))) {
+                ClearContentCache();
+                return false;
+            }
+            if (request.page != 0 && request.page != p)
+                continue;
+            CPdfContentStream* stream = GetPageContentStream(p);
+            if (!stream)
+                continue;
+            std::vector<TextWord> words;
+            stream->GetWords(words);
+            for (const TextWord& word : words) {
+                if (!LooksLikeAddress(word.text))
+                    continue;
+                if (open.empty() != close.empty())
+                    throw PdfExcpt(kContext, "Invalid hyperlink search request - one of brackets is missing");
+                if (open.empty()) {
+                    auto result = std::make_unique<CPlainTextHyperlink>();
+                    result->text = word.text;
+                    result->scope = ScopeHyperlinks;
+                    result->page = p;
+                    result->x = word.x;
+                    result->y = word.y;
+                    result->locations.push_back(word.position);
+                    results.push_back(std::move(result));
+                    continue;
+                }
+                std::vector<std::wstring> tags;
+                std::vector<int> positions;
+                FindTags(word.text, open, close, tags, positions);
+                for (size_t t = 0; t < tags.size(); ++t) {
+                    auto result = std::make_unique<CPlainTextHyperlink>();
+                    result->locations.push_back(word.position + positions[t]);
+                    result->page = p;
+                    result->scope = ScopeHyperlinks;
+                    result->text = tags[t];
+                    result->x = word.x;
+                    result->y = word.y;
+                    result->openBracket = open;
+                    result->closeBracket = close;
+                    results.push_back(std::move(result));
+                }
+            }
+        }
+    }
+    return true;
+}

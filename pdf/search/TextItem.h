@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CPdfFont;
+
+// One shown character code of a page: its Unicode text, its box on the page
+// and the string it came from, so the string can be rebuilt after an edit.
+struct TextItem {
+    double x = 0.0; // start of the character on the page
+    double y = 0.0;
+    double x2 = 0.0; // x plus the advance
+    double y2 = 0.0; // y plus the font height
+    double fontHeight = 12.0;
+    int page = 0;
+    // The first UTF-16 unit the font gives for the code (possibly the value
+    // 0); empty once a replacement has removed the character.
+    std::wstring text;
+    std::uint16_t code = 0;
+    CPdfFont* font = nullptr; // not owned
+    bool modified = false;    // created by a replacement
+    bool composite = false;   // the font is a composite (CID) font
+    int showIndex = 0;        // which shown string of the page the code came from
+    std::string fontResourceName;
+    std::string fontName;
+
+    // Upright text on a page turned by /Rotate 90 runs along y of the turned
+    // page, where x and y above do not follow it; such items are put in
+    // reading order by these keys instead (line first, then along the line).
+    bool runsAcrossRotation = false;
+    double lineOrder = 0.0;
+    double runOrder = 0.0;
+};
+
+// A word of the page text, the unit of the plain-text address search.
+struct TextWord {
+    std::wstring text;
+    int position = 0; // index of its first character in the page text
+    int x = 0;
+    int y = 0;
+};

@@ -1,0 +1,89 @@
+// Replacing text in a page's text items.
+#include "pdf/search/TextReplacement.h"
+
+#include "pdf/fonts/PdfFont.h"
+#include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PdfContentStream.h"
+#include "pdf/search/TagFinder.h"
+
+namespace {
+
+// The code that shows c in the font, 0 when there is none. The font's map
+// also holds its base encoding, so a subset font answers for characters it
+// has no glyph for; there such a code lies outside the width table (no
+// advance) and would draw .notdef, so it counts as no code.
+std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width)
+{
+    const std::uint32_t code = ContentFontAccess::CodeForUnicode(font, static_cast<std::uint32_t>(c));
+    if (code == 0)
+        return 0;
+    width = ContentFontAccess::Decode(font, code).width;
+    const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
+    if (embedded && !font.IsCIDFont() && width == 0)
+        return 0;
+    return code;
+}
+
+} // namespace
+
+ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
+                            const std::wstring& newText)
+{
+    ReplacementRect rect;
+    if (oldText.empty())
+        return rect;
+    std::vector<TextItem>& items = stream.GetTextItems();
+    std::vector<size_t> live; // the items that still show a character
+    live.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].text.empty())
+            live.push_back(i);
+    }
+    const size_t length = oldText.size();
+    size_t start = live.size();
+    for (size_t j = 0; j + length <= live.size() && start == live.size(); ++j) {
+        size_t m = 0;
+        while (m < length && NormalizeTagChar(items[live[j + m]].text[0]) == oldText[m])
+            ++m;
+        if (m == length)
+            start = j;
+    }
+    if (start == live.size())
+        return rect;
+
+    const TextItem first = items[live[start]];
+    rect.x1 = rect.oldX1 = first.x;
+    rect.y1 = rect.oldY1 = first.y;
+    rect.y2 = rect.oldY2 = first.y2;
+
+    std::vector<TextItem> added;
+    double newWidth = 0.0;
+    for (const wchar_t c : newText) {
+        double width = 0.0;
+        const std::uint32_t code = first.font ? CodeFor(*first.font, c, width) : 0;
+        if (code == 0)
+            continue; // the font cannot show it
+        TextItem item;
+        item.text.assign(1, static_cast<wchar_t>(code));
+        item.composite = first.composite;
+        item.showIndex = first.showIndex;
+        item.font = first.font;
+        item.modified = true;
+        added.push_back(std::move(item));
+        newWidth += width * first.fontHeight;
+    }
+
+    double oldWidth = 0.0;
+    for (size_t m = 0; m < length; ++m) {
+        TextItem& item = items[live[start + m]];
+        oldWidth += item.x2 - item.x;
+        item.text.clear();
+        item.modified = true;
+    }
+    const size_t last = live[start + length - 1];
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(last), added.begin(), added.end());
+
+    rect.x2 = rect.x1 + newWidth;
+    rect.oldX2 = rect.oldX1 + oldWidth;
+    return rect;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+class CPdfContentStream;
+class CPdfDocument;
+
+// Where a replacement went: the box of the new text (x1, y1, x2, y2) and of
+// the old text (oldX1 ...). Both start at the old text's first character
+// and reach up to its top; all zero when nothing was replaced.
+struct ReplacementRect {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double oldX1 = 0, oldY1 = 0, oldX2 = 0, oldY2 = 0;
+
+    bool IsEmpty() const { return x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0; }
+};
+
+// Replaces the first occurrence of oldText in the page text: its items are
+// emptied and items with the new text's codes in the old text's font are
+// put in their place. Characters the font has no code for are left out.
+ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
+                            const std::wstring& newText);
+
+// Stretches the rectangles and lines drawn just under replaced text by the
+// change in width.
+void AdjustUnderlines(CPdfContentStream& stream, const ReplacementRect& rect);
+
+// Moves the edge of the page's link rectangles that border the replaced
+// text to the new text's end (or top).
+void AdjustLinkRectangles(CPdfDocument& document, int page, const ReplacementRect& rect);

@@ -1,0 +1,261 @@
+// Saving: the written table and cross-reference stream, object-stream
+// packing, the Info changes, and a save that never harms its target.
+
+#include "DocumentFixtures.h"
+
+#include "pdf/document/PdfXrefTable.h"
+#include "pdf/objects/PdfDictionaryEntry.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "support/ObjectFixtures.h"
+#include "support/QpdfFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string
+Load(CPdfDocument& document, const ScopedTempDir& dir, const std::vector<std::string>& bodies,
+     const std::string& trailer =
+         "/Root 1 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]")
+{
+    const std::string path = dir.File("input.pdf");
+    WriteFileBytes(path, MakePdf(bodies, trailer));
+    document.Load(path);
+    EXPECT_TRUE(document.IsLoaded());
+    return path;
+}
+
+bool QpdfChecksClean(const std::string& file)
+{
+    const CommandResult check = RunCommand("qpdf --check " + ShellQuote(file) + " 2>&1");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    return check.exitCode == 0;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(DocumentSave, TableFormListsFreeNumbersAndEndsWithEof)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    // Objects 1, 2, 3, 4, 5 and 7; 6 is free.
+    std::vector<std::string> bodies = OnePageBodies("table", "", {"", "(seven)"});
+    Load(document, dir, bodies);
+    const std::string output = dir.File("out.pdf");
+    document.Save(output);
+
+    const std::string bytes = ReadFileBytes(output);
+    EXPECT_EQ(bytes.rfind("%PDF-1.5\r\n", 0), 0u);
+    EXPECT_NE(bytes.find("xref\r\n0 8\r\n0000000000 65535 f\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("0000000000 00000 f\r\n"), std::string::npos); // object 6
+    EXPECT_EQ(bytes.find("/Encrypt"), std::string::npos);
+    EXPECT_NE(bytes.find("/Size 8"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), "\r\n%%EOF");
+    EXPECT_TRUE(QpdfChecksClean(output));
+    EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output.find("table"), 0u);
+}
+
+TEST(DocumentSave, PackedSaveWritesObjectStreamAndCrossReferenceStream)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    // 6 and 7 are bare numbers next to each other in the object stream: a
+    // reader must see 1 and 2, not 12.
+    Load(document, dir, OnePageBodies("packed", "/One 6 0 R /Two 7 0 R", {"1", "2", "/Name"}));
+    document.SetProducer("Tessaril Zereduvav");
+    document.CompressStreams();
+    const std::string output = dir.File("out.pdf");
+    document.Save(output);
+
+    const std::string bytes = ReadFileBytes(output);
+    EXPECT_EQ(bytes.rfind("%PDF-1.4\r\n", 0), 0u);
+    EXPECT_NE(bytes.find("/Type /XRef"), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), "%%EOF");
+    ASSERT_TRUE(QpdfChecksClean(output));
+
+    std::map<int, XrefEntry> entries;
+    for (const XrefEntry& entry : QpdfXref(output))
+        entries[entry.number] = entry;
+    EXPECT_EQ(entries[1].kind, 1); // the catalog stays an ordinary object
+    EXPECT_EQ(entries[4].kind, 1); // a stream
+    EXPECT_EQ(entries[9].kind, 1); // the new Info object
+    EXPECT_EQ(entries[2].kind, 2);
+    EXPECT_EQ(entries[6].kind, 2);
+    EXPECT_EQ(entries[7].kind, 2);
+    EXPECT_EQ(QpdfShowObject(output, 6, false).output, "1\n");
+    EXPECT_EQ(QpdfShowObject(output, 7, false).output, "2\n");
+    EXPECT_EQ(QpdfShowObject(output, 8, false).output, "/Name\n");
+    EXPECT_NE(RunCommand("pdfinfo " + ShellQuote(output)).output.find("Tessaril Zereduvav"),
+              std::string::npos);
+    // Never inflated, so never compressed: written as loaded.
+    EXPECT_EQ(QpdfShowObject(output, 4, false).output.find("/Filter"), std::string::npos);
+    EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output.find("packed"), 0u);
+}
+
+TEST(DocumentSave, SetProducerCreatesInfoWithSecondTrailerAndKeepsId)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    Load(document, dir, OnePageBodies("info"));
+    ASSERT_EQ(document.GetInfoRef(), nullptr);
+    document.SetProducer("Tessaril Zereduvav");
+    ASSERT_NE(document.GetInfoRef(), nullptr);
+    EXPECT_EQ(document.GetInfoRef()->GetNumber(), 6);
+    const std::string output = dir.File("out.pdf");
+    document.Save(output);
+    EXPECT_TRUE(QpdfChecksClean(output));
+    const std::string trailer = RunCommand("qpdf --show-object=trailer " + ShellQuote(output)).output;
+    EXPECT_NE(trailer.find("/Info 6 0 R"), std::string::npos) << trailer;
+    EXPECT_NE(trailer.find("<00112233445566778899aabbccddeeff>"), std::string::npos) << trailer;
+}
+
+TEST(DocumentSave, RenderDocumentNamesItsBufferSizeAndMatchesSave)
+{
+    ScopedTempDir dir;
+    CPdfDocument rendered;
+    CPdfDocument saved;
+    Load(rendered, dir, OnePageBodies("same", "", {"[1 2 3]"}));
+    Load(saved, dir, OnePageBodies("same", "", {"[1 2 3]"}));
+    for (CPdfDocument* document : {&rendered, &saved}) {
+        document->SetProducer("Tessaril Zereduvav");
+        document->CompressStreams();
+    }
+
+    int size = 0;
+    int required = 0;
+    try {
+        rendered.RenderDocument(nullptr, size);
+        FAIL() << "no PdfSmallBfrExcpt";
+    } catch (const PdfSmallBfrExcpt& small) {
+        required = small.GetRequiredSize();
+        EXPECT_EQ(small.GetGivenSize(), 0);
+    }
+    ASSERT_GT(required, 0);
+    std::string buffer(static_cast<size_t>(required), '\0');
+    size = required;
+    rendered.RenderDocument(buffer.data(), size);
+    buffer.resize(static_cast<size_t>(size));
+
+    const std::string output = dir.File("out.pdf");
+    saved.Save(output);
+    EXPECT_EQ(buffer, ReadFileBytes(output));
+}
+
+TEST(DocumentSave, FailedOrCancelledSaveLeavesTheTargetUntouched)
+{
+    ScopedTempDir dir;
+    const std::string target = dir.File("target.pdf");
+    const std::string original = "the only copy of a product\n";
+
+    {
+        // A render that fails half way: an object that cannot be rendered.
+        CPdfDocument document;
+        Load(document, dir, OnePageBodies("x"));
+        auto broken = std::make_unique<CPdfIndirect>(9, 0);
+        broken->SetObject(std::make_unique<CPdfDictionaryEntry>("Key", static_cast<IPdfObject*>(nullptr)));
+        document.AddObject(std::move(broken));
+        WriteFileBytes(target, original);
+        EXPECT_THROW(document.Save(target), PdfExcpt);
+        EXPECT_EQ(ReadFileBytes(target), original);
+        EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"input.pdf", "target.pdf"}));
+    }
+    {
+        RecordingCallback callback;
+        callback.cancelAt = [](const std::string& step, int percent) {
+            return step == "Saving document" && percent >= 50;
+        };
+        CPdfDocument document(&callback);
+        Load(document, dir, OnePageBodies("x"));
+        document.Save(target);
+        EXPECT_FALSE(document.IsLoaded());
+        EXPECT_EQ(ReadFileBytes(target), original);
+        EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"input.pdf", "target.pdf"}));
+    }
+    {
+        CPdfDocument document;
+        Load(document, dir, OnePageBodies("x"));
+        EXPECT_TRUE(ThrowsPdfExcpt([&] { document.Save(dir.File("missing/out.pdf")); },
+                                   "CPdfDocument::Save()", "Failed to open file"));
+    }
+}
+
+TEST(DocumentSave, SavingOverTheLoadedFileReplacesItWhole)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    const std::string input = Load(document, dir, OnePageBodies("in place"));
+    std::filesystem::permissions(input, std::filesystem::perms(0640));
+    document.SetProducer("Tessaril Zereduvav");
+    document.CompressStreams();
+    document.Save(input);
+    EXPECT_TRUE(QpdfChecksClean(input));
+    EXPECT_EQ(std::filesystem::status(input).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(input) + " -").output.find("in place"), 0u);
+}
+
+TEST(DocumentSave, EncryptedFilesWithEmptyOwnerPasswordSaveAsPlainFiles)
+{
+    ScopedTempDir dir;
+    const std::string plain = WriteSamplePdf(dir.File("sample.pdf"));
+    const std::string expectedText = RunCommand("pdftotext " + ShellQuote(plain) + " -").output;
+    struct Case {
+        const char* name;
+        int keyBits;
+        bool useAes;
+    };
+    for (const Case& c :
+         {Case{"rc4-40", 40, false}, Case{"rc4-128", 128, false}, Case{"aes-128", 128, true}}) {
+        SCOPED_TRACE(c.name);
+        EncryptionOptions options;
+        options.keyBits = c.keyBits;
+        options.useAes = c.useAes;
+        options.extraArguments = {"--object-streams=generate"};
+        const std::string encrypted = dir.File(std::string(c.name) + ".pdf");
+        ASSERT_TRUE(MakeEncryptedCopy(plain, encrypted, options));
+        const std::string loadedId = RunCommand("qpdf --show-object=trailer " + ShellQuote(encrypted)).output;
+
+        CPdfDocument document;
+        document.Load(encrypted);
+        ASSERT_TRUE(document.IsLoaded());
+        EXPECT_TRUE(document.WasEncrypted());
+        document.SetProducer("Tessaril Zereduvav");
+        document.CompressStreams();
+        const std::string output = dir.File(std::string(c.name) + "-out.pdf");
+        document.Save(output);
+
+        EXPECT_TRUE(QpdfChecksClean(output));
+        EXPECT_NE(
+            RunCommand("qpdf --show-encryption " + ShellQuote(output)).output.find("File is not encrypted"),
+            std::string::npos);
+        EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output, expectedText);
+        // The ID the file was loaded with is kept.
+        const std::string savedTrailer =
+            RunCommand("qpdf --show-object=trailer " + ShellQuote(output)).output;
+        const size_t idStart = loadedId.find("/ID [");
+        ASSERT_NE(idStart, std::string::npos);
+        EXPECT_NE(savedTrailer.find(loadedId.substr(idStart, loadedId.find(']', idStart) - idStart)),
+                  std::string::npos);
+    }
+}
+
+TEST(DocumentSave, XrefTableRendersSubsections)
+{
+    CPdfXref xref;
+    xref.AddSubsection({3, 2, {{15, 0, 'n'}, {0, 1, 'f'}}});
+    xref.AddSubsection({9, 1, {{1234567, 65535, 'n'}}});
+    const std::string text = Rendered(xref);
+    EXPECT_EQ(text, "xref\r\n0 1\r\n0000000000 65535 f\r\n3 2\r\n0000000015 00000 n\r\n0000000000 00001 f\r\n"
+                    "9 1\r\n0001234567 65535 n\r\n");
+    EXPECT_LE(static_cast<int>(text.size()), xref.GetMaxRenderingLen());
+}

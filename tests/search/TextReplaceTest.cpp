@@ -1,0 +1,363 @@
+// Page-text search and replacement on hand-written pages: normalisation,
+// tags across strings, dropped characters, repeated tags, the rebuilt
+// strings, underlines, link rectangles, progress and cancellation.
+
+#include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfNumeric.h"
+#include "pdf/search/PdfContentStream.h"
+#include "pdf/search/PdfReplacementRequest.h"
+#include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/ShownStrings.h"
+#include "pdf/search/TextReplacement.h"
+#include "support/EbookMakers.h"
+#include "support/PdfMakers.h"
+#include "support/QpdfFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+CPdfSearchRequest Pair(std::string open, std::string close, int page = 0)
+{
+    CPdfSearchRequest request;
+    request.openBracket = std::move(open);
+    request.closeBracket = std::move(close);
+    request.page = page;
+    return request;
+}
+
+// Every result becomes a request with the value of the same index.
+std::vector<CPdfReplacementRequest> Requests(const CPdfSearchResults& results,
+                                             const std::vector<std::wstring>& values)
+{
+    std::vector<CPdfReplacementRequest> requests;
+    for (size_t i = 0; i < results.size(); ++i) {
+        requests.emplace_back(*results[i]);
+        requests.back().replacement = values.at(i);
+    }
+    return requests;
+}
+
+class Callback : public IPdfDocumentCallback {
+public:
+    bool OnProgress(const char* step, int percent) override
+    {
+        steps.emplace_back(step, percent);
+        return !(cancelStep == step && (cancelPercent < 0 || cancelPercent == percent));
+    }
+    bool OnPasswordNeeded(CPdfDocument*, std::string&) override { return false; }
+    std::vector<std::pair<std::string, int>> steps;
+    std::string cancelStep;
+    int cancelPercent = -1;
+};
+
+// A Type0 font whose ToUnicode gives FULLWIDTH HYPHEN-MINUS for code 1,
+// FULLWIDTH DIGIT EIGHT for 2, space for 0x1D and A to Z for 3 to 0x1C.
+std::string FullWidthPdf(const std::string& path, const std::string& content)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "3 beginbfchar <0001> <FF0D> <0002> <FF18> <001D> <0020> endbfchar\n"
+                             "1 beginbfrange <0003> <001C> <0041> endbfrange\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    return WriteObjectsPdf(
+        path,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F3 5 "
+         "0 R "
+         ">> >> >>",
+         StreamBody(content),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts [6 0 R] "
+         "/ToUnicode 8 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /CIDSystemInfo << /Registry (Adobe) "
+         "/Ordering "
+         "(Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 600 >>",
+         "<< /Type /FontDescriptor /FontName /Wide /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+         "/Ascent "
+         "800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+         StreamBody(cmap)});
+}
+
+} // namespace
+
+TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    // " A－８－BC－８－ A－"
+    document.Load(
+        FullWidthPdf(dir.File("wide.pdf"),
+                     "BT /F3 12 Tf 90 500 Td <001D000300010002000100040005000100020001001D00030001> Tj ET"));
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->text, L"BC");
+    EXPECT_EQ(results[0]->locations, std::vector<int>{2});
+    EXPECT_EQ(results[0]->fontResourceName, "F3");
+    EXPECT_EQ(results[0]->fontName, "Wide"); // from the font descriptor
+    EXPECT_FALSE(results[0]->fontCoversBasicSet);
+    EXPECT_NEAR(results[0]->x, 90 + 5 * 0.6 * 12, 1e-9);
+    EXPECT_DOUBLE_EQ(results[0]->y, 500);
+
+    // 'z' has no code in the font and is left out.
+    CPdfContentStream& stream = *document.GetPageContentStream(1);
+    const ReplacementRect rect = ReplaceText(stream, L"-8-BC-8-", L"CAz");
+    EXPECT_NEAR(rect.x2 - rect.x1, 2 * 0.6 * 12, 1e-9);
+    EXPECT_NEAR(rect.oldX2 - rect.oldX1, 8 * 0.6 * 12, 1e-9);
+    ApplyTextChanges(stream);
+    EXPECT_NE(stream.RenderToString().find("<001D000300050003001D00030001> Tj"), std::string::npos)
+        << stream.RenderToString();
+}
+
+TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(dir.File("t.pdf"),
+                                   {HandPage{{"BT /F1 12 Tf 72 700 Td [(ab-8-Na) -200 (me-8-cd)] TJ ET "
+                                              "BT /F1 12 Tf 72 600 Td (x -8-N-8- y -8-N-8- z) Tj ET"}}}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]->text, L"Name");
+    EXPECT_EQ(results[1]->text, L"N");
+    EXPECT_EQ(results[2]->text, L"N");
+    EXPECT_EQ(results[1]->locations, std::vector<int>{16});
+    EXPECT_EQ(results[2]->locations, std::vector<int>{26});
+
+    document.Replace(Requests(results, {L"J\x03A9o", L"first", L"second"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    // The new text lands in the first string; Omega has no WinAnsi code.
+    const std::string contents = QpdfPageContents(out);
+    EXPECT_NE(contents.find("[ <61624a6f> -200 <6364>] TJ"), std::string::npos) << contents;
+    const std::vector<std::wstring> words = WordsOf(PdfToText(out));
+    EXPECT_EQ(words, (std::vector<std::wstring>{L"abJo", L"cd", L"x", L"first", L"y", L"second", L"z"}));
+}
+
+TEST(TextSearchTest, RequestErrorsAndPages)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(
+        WriteHandMadePdf(dir.File("t.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET"}},
+                                             HandPage{{"BT /F1 12 Tf 72 700 Td (-8-B-8-) Tj ET"}}}));
+    CPdfSearchResults results;
+    try {
+        // The delimiter check comes before the page check.
+        document.SearchTextStream(results, {Pair("-8-", "", 5)});
+        ADD_FAILURE();
+    } catch (const PdfExcpt& e) {
+        EXPECT_EQ(e.GetContext(), "SearchTextStream");
+        EXPECT_EQ(e.GetMessage(), "Invalid text search request - one of brackets is missing");
+    }
+    try {
+        document.SearchTextStream(results, {Pair("-8-", "-8-", 5)});
+        ADD_FAILURE();
+    } catch (const PdfExcpt& e) {
+        EXPECT_EQ(e.GetMessage(), "Invalid text search request - invalid page number");
+    }
+    try {
+        document.SearchPlainTextURLs(results, {Pair("-8-", "-8-", 3)});
+        ADD_FAILURE();
+    } catch (const PdfExcpt& e) {
+        EXPECT_EQ(e.GetContext(), "SearchPlainTextURLs");
+        EXPECT_EQ(e.GetMessage(), "Invalid text search request - invalid page number");
+    }
+    // The page text yields no words, so there are no plain-text addresses.
+    ASSERT_TRUE(document.SearchPlainTextURLs(results, {Pair("-8-", "-8-")}));
+    EXPECT_TRUE(results.empty());
+    ASSERT_TRUE(document.SearchTextStream(results, {Pair("-8-", "-8-", 2)}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->text, L"B");
+    EXPECT_EQ(results[0]->page, 2);
+}
+
+TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    // The link's bottom edge lies 2 below the text; one underline 1.5
+    // below (widened), one 4 below (left alone).
+    document.Load(WriteLinkedPage(
+        dir.File("u.pdf"),
+        "BT /F1 12 Tf 80 650 Td (-8-Site-8-) Tj ET 80 648.5 60.0 0.5 re f 80 646 60 0.5 re f",
+        "[6 0 R 7 0 R 8 0 R 9 0 R 5]",
+        {LinkAnnotation("[80 648 130 662]", "(http://a)"), LinkAnnotation("[300 100 400 112]", "(http://b)"),
+         // Rectangles that are not four numbers are left alone.
+         LinkAnnotation("[80 648]", "(http://c)"), LinkAnnotation("[80 648 /x 662]", "(http://d)")}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 1u);
+    const double oldWidth = 12 * (4 * 0.333 + 2 * 0.556 + 0.667 + 0.222 + 0.278 + 0.556);
+    const double newWidth = 12 * (3 * 0.944 + 0.278); // "WWW."
+    document.Replace(Requests(results, {L"WWW."}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+
+    std::vector<std::vector<double>> rects = QpdfLinkRects(out);
+    ASSERT_EQ(rects.size(), 4u);
+    std::sort(rects.begin(), rects.end());
+    EXPECT_EQ(rects[0], (std::vector<double>{80, 648}));
+    EXPECT_EQ(rects[1], (std::vector<double>{80, 648})); // the /x is no number
+    ASSERT_EQ(rects[2].size(), 4u);
+    EXPECT_NEAR(rects[2][2], 80 + newWidth, 1e-3);
+    EXPECT_EQ(rects[3], (std::vector<double>{300, 100, 400, 112}));
+
+    const std::string contents = QpdfPageContents(out);
+    char widened[64];
+    std::snprintf(widened, sizeof widened, "80 648.500000 %f 0.500000 re", 60 + newWidth - oldWidth);
+    EXPECT_NE(contents.find(widened), std::string::npos) << contents;
+    EXPECT_NE(contents.find("80 646 60 0.500000 re"), std::string::npos) << contents;
+}
+
+TEST(AdjustUnderlinesTest, RulesByRotation)
+{
+    struct Case {
+        int rotation;
+        std::string drawing;
+        double y1;
+        std::string op;               // the operator whose operands are checked
+        std::vector<double> expected; // its operands afterwards
+    };
+    // New width 10, old width 30: delta 20.
+    const std::vector<Case> cases = {
+        {0, "10 20 30 40 re", 21.5, "re", {10, 20, 10, 40}},
+        {0, "10 20 30 40 re", 24, "re", {10, 20, 30, 40}},
+        {0, "10 20 30 40 re", 19, "re", {10, 20, 30, 40}},
+        {0, "2 0 0 2 0 0 cm 10 10 30.5 40 re", 21, "re", {10, 10, 20.5, 40}},
+        {0, "q 2 0 0 2 0 0 cm Q 10 20 30 40 re", 21.5, "re", {10, 20, 10, 40}},
+        {0, "0 1 -1 0 0 0 cm 10 20 30 40 re", 1, "re", {10, 20, 30, 40}}, // zero scale: left alone
+        {0, "0 5 m 100 5 l", 6, "l", {80, 5}},
+        {0, "1 0 0 1 72 699 cm 0 -1.2 m 50.3 -1.2 l", 700, "l", {30.3, -1.2}},
+        {0, "100 5 l", 6, "l", {100, 5}}, // no reference point
+        {180, "10 20 30 40 re", 18, "re", {10, 20, 20, 40}},
+        {180, "0 20 m 100 20 l", 18, "l", {120, 20}},
+        {270, "20 10 30 40 re", 21, "re", {20, 10, 30, 60}},
+        {270, "20 0 m 20 100 l", 21, "l", {20, 120}},
+        {90, "20 10 30 40 re", 18, "re", {20, 10, 30, 20}},
+        {90, "5 20 m 5 100 l", 4, "l", {5, 80}},
+    };
+    ScopedTempDir dir;
+    std::vector<HandPage> pages;
+    for (const Case& c : cases)
+        pages.push_back(HandPage{{"BT /F1 12 Tf 72 700 Td (x) Tj ET " + c.drawing}, c.rotation});
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(dir.File("u.pdf"), pages));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        CPdfContentStream& stream = *document.GetPageContentStream(static_cast<int>(i) + 1);
+        ReplacementRect rect;
+        rect.x1 = rect.oldX1 = 0;
+        rect.y1 = rect.oldY1 = cases[i].y1;
+        rect.x2 = 10;
+        rect.oldX2 = 30;
+        rect.y2 = rect.oldY2 = cases[i].y1 + 12;
+        AdjustUnderlines(stream, rect);
+        const CPdfOperator* found = nullptr;
+        for (int k = 0; k < stream.GetOperatorCount(); ++k) {
+            if (stream.GetOperator(k)->GetName() == cases[i].op)
+                found = stream.GetOperator(k);
+        }
+        ASSERT_NE(found, nullptr) << i;
+        std::vector<double> values;
+        for (int k = 0; k < found->GetOperandCount(); ++k) {
+            const auto& number = static_cast<const CPdfNumeric&>(*found->GetOperand(k));
+            values.push_back(number.IsInteger() ? number.GetInt() : number.GetReal());
+        }
+        ASSERT_EQ(values.size(), cases[i].expected.size()) << i;
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_NEAR(values[k], cases[i].expected[k], 1e-9) << "case " << i << " operand " << k;
+    }
+}
+
+TEST(SearchEntryPointsTest, ProgressStepsInOrder)
+{
+    ScopedTempDir dir;
+    Callback callback;
+    CPdfDocument document(&callback);
+    document.Load(
+        WriteHandMadePdf(dir.File("t.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET"}},
+                                             HandPage{{"BT /F1 12 Tf 72 700 Td (-8-B-8-) Tj ET"}}}));
+    callback.steps.clear();
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"Searching in text streams", 0},
+        {"Searching in text streams", 8},
+        {"Searching in text streams", 16},
+        {"Searching in text streams", 24},
+        {"Searching in text streams", 33},
+        {"Search text", 33},
+        {"Searching in link annotations", 41},
+        {"Searching in link annotations", 49},
+        {"Searching in link annotations", 57},
+        {"Searching in link annotations", 66},
+        {"Search hyperlinks", 66},
+        {"Searching in plain-text hyperlinks", 74},
+        {"Searching in plain-text hyperlinks", 82},
+        {"Searching in plain-text hyperlinks", 90},
+        {"Searching in plain-text hyperlinks", 99},
+    };
+    EXPECT_EQ(callback.steps, expected);
+}
+
+TEST(SearchEntryPointsTest, CancellingReturnsFalseAndKeepsWhatWasFound)
+{
+    ScopedTempDir dir;
+    Callback callback;
+    CPdfDocument document(&callback);
+    document.Load(
+        WriteHandMadePdf(dir.File("t.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET"}}}));
+    callback.cancelStep = "Searching in link annotations";
+    CPdfSearchResults results;
+    EXPECT_FALSE(document.Search(results, {Pair("-8-", "-8-")}));
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+}
+
+TEST(SearchEntryPointsTest, CancelAtReplaceInTextStreamsChangesNothing)
+{
+    ScopedTempDir dir;
+    Callback callback;
+    CPdfDocument document(&callback);
+    const std::string content = "BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET";
+    const std::string in = WriteLinkedPage(dir.File("in.pdf"), content, "[6 0 R]",
+                                           {LinkAnnotation("[72 690 100 712]", "(http://x/-8-A-8-)")});
+    document.Load(in);
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 2u);
+    callback.cancelStep = "Replace in text streams";
+    document.Replace(Requests(results, {L"one", L"two"}));
+    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});
+    EXPECT_EQ(QpdfLinkTargets(out), std::vector<std::string>{"http://x/-8-A-8-"});
+}
+
+TEST(SearchEntryPointsTest, AnInvalidRequestChangesNothing)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteLinkedPage(dir.File("in.pdf"), "BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET", "[6 0 R]",
+                                  {LinkAnnotation("[72 690 100 712]", "(http://x/-8-A-8-)")}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    auto requests = Requests(results, {L"one", L""});
+    EXPECT_THROW(document.Replace(requests), PdfExcpt);
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});
+    EXPECT_EQ(QpdfLinkTargets(out), std::vector<std::string>{"http://x/-8-A-8-"});
+}
