@@ -12,6 +12,7 @@
 #include "pdf/lowlevel/PdfMemoryStream.h"
 #include "pdf/lowlevel/PdfStream2.h"
 #include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfLexer.h"
 
 namespace {
 
@@ -26,21 +27,7 @@ bool IsWhite(int c)
 
 bool IsDelimiter(int c)
 {
-    switch (c) {
-    case '%':
-    case '(':
-    case ')':
-    case '/':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
+    return c >= 0 && c <= 255 && CPdfLexer::IsDelimiter(static_cast<unsigned char>(c));
 }
 
 bool IsRegular(int c)
