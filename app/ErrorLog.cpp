@@ -10,19 +10,45 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::mutex g_overrideMutex;
+fs::path g_overridePath;
+
+} // namespace
+
+fs::path CErrorLog::OverrideDefaultPath(fs::path path)
+{
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    std::swap(g_overridePath, path);
+    return path;
+}
+
 fs::path CErrorLog::DefaultPath()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        if (!g_overridePath.empty())
+            return g_overridePath;
+    }
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec || program.empty())
         return {};
-    const std::string name = program.filename().string() + ".log";
-    if (::access(program.parent_path().c_str(), W_OK) == 0)
-        return program.parent_path() / name;
-    const fs::path state = UserStateFolder();
-    if (state.empty())
+    return ChoosePath(program, ::access(program.parent_path().c_str(), W_OK) == 0, UserStateFolder());
+}
+
+fs::path CErrorLog::ChoosePath(const fs::path& programFile, bool programFolderWritable,
+                               const fs::path& stateFolder)
+{
+    if (programFile.empty())
         return {};
-    return state / "tagsmith" / name;
+    const std::string name = programFile.filename().string() + ".log";
+    if (programFolderWritable)
+        return programFile.parent_path() / name;
+    if (stateFolder.empty())
+        return {};
+    return stateFolder / "tagsmith" / name;
 }
 
 std::string CErrorLog::FormatEntry(std::time_t when, const std::string& documentPath,

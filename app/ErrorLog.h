@@ -15,6 +15,17 @@ public:
     // $XDG_STATE_HOME/tagsmith/. Empty when neither is known.
     static std::filesystem::path DefaultPath();
 
+    // The choice DefaultPath makes, given the program file, whether its
+    // folder is writable and the user's state folder.
+    static std::filesystem::path ChoosePath(const std::filesystem::path& programFile,
+                                            bool programFolderWritable,
+                                            const std::filesystem::path& stateFolder);
+
+    // Makes DefaultPath return `path` for the whole process, so that a test
+    // run keeps its entries out of the build tree and the user's home. An
+    // empty path restores the normal choice. Returns the previous override.
+    static std::filesystem::path OverrideDefaultPath(std::filesystem::path path);
+
     const std::filesystem::path& GetPath() const { return m_file; }
 
     // Appends one entry. Nothing happens when the file cannot be opened.

@@ -1,14 +1,20 @@
 #pragma once
 
 // Small helpers of the front-end tests: scratch folders, environment
-// overrides, and a message listener that collects what a controller posts.
+// overrides, captured console output, a private error log, and a message
+// listener that collects what a controller posts.
 
+#include "app/ErrorLog.h"
 #include "app/platform/MessageQueue.h"
+#include "app/platform/TextConv.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +64,55 @@ private:
 
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+// Captures what a front end prints.
+class CapturedOutput {
+public:
+    CapturedOutput() : m_file(::open_memstream(&m_buffer, &m_size)) {}
+    ~CapturedOutput()
+    {
+        std::fclose(m_file);
+        std::free(m_buffer);
+    }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    std::FILE* File() const { return m_file; }
+    std::wstring Text()
+    {
+        std::fflush(m_file);
+        return Utf8ToWide(std::string(m_buffer, m_size));
+    }
+
+private:
+    char* m_buffer = nullptr;
+    std::size_t m_size = 0;
+    std::FILE* m_file;
+};
+
+// Sends every error log entry of the process to a fresh file of its own for
+// a scope, so that a test sees exactly the entries it caused.
+class ScopedErrorLogFile {
+public:
+    ScopedErrorLogFile() : m_previous(CErrorLog::OverrideDefaultPath(m_folder.Path() / "tagsmith.log")) {}
+    ~ScopedErrorLogFile() { CErrorLog::OverrideDefaultPath(m_previous); }
+    ScopedErrorLogFile(const ScopedErrorLogFile&) = delete;
+    ScopedErrorLogFile& operator=(const ScopedErrorLogFile&) = delete;
+
+    std::filesystem::path Path() const { return m_folder.Path() / "tagsmith.log"; }
+    // The whole log; empty when nothing was logged.
+    std::string Text() const
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+private:
+    ScratchFolder m_folder;
+    std::filesystem::path m_previous;
 };
 
 // Collects the messages that arrive within `timeout` after the last one,

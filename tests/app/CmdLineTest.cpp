@@ -38,28 +38,6 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>> calls;
 };
 
-// Captures what a front end prints.
-class CapturedOutput {
-public:
-    CapturedOutput() : m_file(::open_memstream(&m_buffer, &m_size)) {}
-    ~CapturedOutput()
-    {
-        std::fclose(m_file);
-        std::free(m_buffer);
-    }
-    std::FILE* File() const { return m_file; }
-    std::wstring Text()
-    {
-        std::fflush(m_file);
-        return Utf8ToWide(std::string(m_buffer, m_size));
-    }
-
-private:
-    char* m_buffer = nullptr;
-    std::size_t m_size = 0;
-    std::FILE* m_file;
-};
-
 } // namespace
 
 TEST(CmdLineTagsmith, ParsesTheOptionGrammar)
