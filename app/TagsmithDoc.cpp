@@ -84,6 +84,7 @@ bool CTagsmithDoc::StartWorker(void (CTagsmithDoc::*entry)())
     // new job cannot miss a cancel issued while it runs.
     m_worker.Join();
     m_cancel.Reset();
+    m_lastPercentPosted = -1;
     return m_worker.Start([this, entry] { (this->*entry)(); });
 }
 
@@ -359,9 +360,11 @@ void CTagsmithDoc::ReplaceFonts()
 
 bool CTagsmithDoc::OnProgress(const char* /*stepText*/, int percent)
 {
-    {
+    percent = std::clamp(percent, 0, 100);
+    if (percent != m_lastPercentPosted) {
+        m_lastPercentPosted = percent;
         std::lock_guard<CLock> lock(m_lock);
-        PostToListeners(WM_JOB_PROGRESS, static_cast<std::uintptr_t>(std::clamp(percent, 0, 100)), 0);
+        PostToListeners(WM_JOB_PROGRESS, static_cast<std::uintptr_t>(percent), 0);
     }
     return !m_cancel.IsSet();
 }

@@ -121,6 +121,10 @@ private:
     bool m_deleteMetrics = false;
 
     bool m_passwordRequested = false;
+    // The last percent posted in the running job: the library reports
+    // progress for every page of every request, tens of millions of calls on
+    // a large book, and a listener needs to hear only about a change.
+    int m_lastPercentPosted = -1;
     CErrorLog m_log;
 
     CManualResetEvent m_cancel;

@@ -60,8 +60,8 @@ public:
     // Glyph name of a code, or null (always null for composite fonts).
     virtual const char* GetCharName(uint32_t code) const = 0;
 
-    std::string GetTag() const { return m_tag; }
-    std::string GetName() const { return m_name; }
+    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetName() const { return m_name; }
 
     // Builds the font a font dictionary describes; `reference` is its indirect
     // reference (number -1 for a direct dictionary). Construction errors raise

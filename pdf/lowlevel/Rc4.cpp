@@ -31,7 +31,21 @@ unsigned char CRc4::NextKeyByte()
 
 void CRc4::Crypt(unsigned char* data, std::size_t length)
 {
+    // The indexes live in locals: `data` may alias the state as far as the
+    // compiler knows, which would make it store and reload the members for
+    // every byte.
+    unsigned char i = m_i;
+    unsigned char j = m_j;
+    unsigned char* state = m_state;
     for (std::size_t k = 0; k < length; ++k) {
-        data[k] ^= NextKeyByte();
+        i = static_cast<unsigned char>(i + 1);
+        const unsigned char si = state[i];
+        j = static_cast<unsigned char>(j + si);
+        const unsigned char sj = state[j];
+        state[i] = sj;
+        state[j] = si;
+        data[k] ^= state[static_cast<unsigned char>(si + sj)];
     }
+    m_i = i;
+    m_j = j;
 }

@@ -39,12 +39,12 @@ ContentFontAccess::DecodedCode ContentFontAccess::Decode(CPdfFont& font, std::ui
     return decoded;
 }
 
-std::string ContentFontAccess::GetTag(CPdfFont& font)
+const std::string& ContentFontAccess::GetTag(CPdfFont& font)
 {
     return font.GetTag();
 }
 
-std::string ContentFontAccess::GetName(CPdfFont& font)
+const std::string& ContentFontAccess::GetName(CPdfFont& font)
 {
     return font.GetName();
 }

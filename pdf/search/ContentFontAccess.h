@@ -25,8 +25,9 @@ public:
     // Unicode and width of one code (one byte of a simple font, a two-byte
     // code of a composite font).
     static DecodedCode Decode(CPdfFont& font, std::uint32_t code);
-    static std::string GetTag(CPdfFont& font);
-    static std::string GetName(CPdfFont& font);
+    // The font's own strings: text items refer to them for as long as the font lives.
+    static const std::string& GetTag(CPdfFont& font);
+    static const std::string& GetName(CPdfFont& font);
     // The code the font shows a Unicode character with, 0 when it has none.
     static std::uint32_t CodeForUnicode(CPdfFont& font, std::uint32_t unicode);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CPdfContentStream;
@@ -25,5 +26,6 @@ public:
 
 private:
     CPdfDocument* m_document;
-    std::vector<std::unique_ptr<CPdfContentStream>> m_streams;
+    std::vector<std::unique_ptr<CPdfContentStream>> m_streams; // in the order added
+    std::unordered_map<int, CPdfContentStream*> m_byPage;      // a book asks per page, often
 };

@@ -39,18 +39,27 @@ void CPdfContentStream::SortTextItems()
         double run;
         size_t index;
     };
-    std::vector<Key> keys;
-    keys.reserve(m_textItems.size());
-    for (size_t i = 0; i < m_textItems.size(); ++i) {
+    auto keyOf = [this, upright](size_t i) -> Key {
         const TextItem& item = m_textItems[i];
         if (item.runsAcrossRotation)
-            keys.push_back({OrderValue(item.lineOrder), OrderValue(item.runOrder), i});
-        else
-            keys.push_back({OrderValue(upright ? 10000 - item.y : item.y), OrderValue(item.x), i});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            return {OrderValue(item.lineOrder), OrderValue(item.runOrder), i};
+        return {OrderValue(upright ? 10000 - item.y : item.y), OrderValue(item.x), i};
+    };
+    auto before = [](const Key& a, const Key& b) {
         return a.line != b.line ? a.line < b.line : a.run < b.run;
-    });
+    };
+    // Each search request sorts the page again, and most pages are in
+    // reading order already: a stable sort would leave them as they are.
+    bool sorted = true;
+    for (size_t i = 1; i < m_textItems.size() && sorted; ++i)
+        sorted = !before(keyOf(i), keyOf(i - 1));
+    if (sorted)
+        return;
+    std::vector<Key> keys;
+    keys.reserve(m_textItems.size());
+    for (size_t i = 0; i < m_textItems.size(); ++i)
+        keys.push_back(keyOf(i));
+    std::stable_sort(keys.begin(), keys.end(), before);
     // Apply the order in place, cycle by cycle: no second list of items.
     std::vector<bool> placed(keys.size(), false);
     for (size_t start = 0; start < keys.size(); ++start) {

@@ -159,21 +159,22 @@ CPdfContentCache::~CPdfContentCache() = default;
 
 CPdfContentStream* CPdfContentCache::Find(int page) const
 {
-    for (const auto& stream : m_streams) {
-        if (stream->GetPage() == page)
-            return stream.get();
-    }
-    return nullptr;
+    const auto found = m_byPage.find(page);
+    return found == m_byPage.end() ? nullptr : found->second;
 }
 
 CPdfContentStream* CPdfContentCache::Add(std::unique_ptr<CPdfContentStream> stream)
 {
+    CPdfContentStream* added = stream.get();
+    // The first stream of a page is the one found, as a scan would find it.
+    m_byPage.emplace(added->GetPage(), added);
     m_streams.push_back(std::move(stream));
-    return m_streams.back().get();
+    return added;
 }
 
 void CPdfContentCache::Clear()
 {
+    m_byPage.clear();
     m_streams.clear();
 }
 

@@ -7,6 +7,7 @@
 #include "pdf/search/PdfSearchResult.h"
 
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -48,6 +49,15 @@ void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementReq
 {
     static const char* const kContext = "CPdfDocument::CheckeReplacementRequest";
     IntegrityCheck();
+    // Which requests have a duplicate further on, found in one pass from the
+    // end: a large book brings tens of thousands of requests, too many to
+    // compare in pairs.
+    std::vector<bool> duplicatedLater(requests.size(), false);
+    std::set<std::tuple<const std::vector<int>&, SearchScope, int>> later;
+    for (size_t i = requests.size(); i-- > 0;) {
+        const CPdfReplacementRequest& request = requests[i];
+        duplicatedLater[i] = !later.emplace(request.locations, request.scope, request.page).second;
+    }
     for (size_t i = 0; i < requests.size(); ++i) {
         const CPdfReplacementRequest& request = requests[i];
         CPdfReplacementRequest copy(request);
@@ -55,12 +65,8 @@ void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementReq
             throw PdfExcpt(kContext, "Invalid request - scope is undefined");
         if (copy.text.empty() || copy.replacement.empty())
             throw PdfExcpt(kContext, "Invalid request - original or replacement string is undefined");
-        for (size_t j = i + 1; j < requests.size(); ++j) {
-            const CPdfReplacementRequest& later = requests[j];
-            if (later.locations == request.locations && later.scope == request.scope &&
-                later.page == request.page)
-                throw PdfExcpt(kContext, "Invalid request - duplicate IDs");
-        }
+        if (duplicatedLater[i])
+            throw PdfExcpt(kContext, "Invalid request - duplicate IDs");
         validated.push_back(std::move(copy));
     }
 }

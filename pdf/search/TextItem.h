@@ -2,11 +2,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CPdfFont;
 
 // One shown character code of a page: its Unicode text, its box on the page
 // and the string it came from, so the string can be rebuilt after an edit.
+//
+// A large book has millions of items, all kept until it is saved: the small
+// members are packed together, and the font names are views of the font's
+// own strings (the font lives as long as the page's items), not copies.
 struct TextItem {
     double x = 0.0; // start of the character on the page
     double y = 0.0;
@@ -14,21 +19,21 @@ struct TextItem {
     double y2 = 0.0; // y plus the font height
     double fontHeight = 12.0;
     int page = 0;
+    int showIndex = 0; // which shown string of the page the code came from
+    std::uint16_t code = 0;
+    bool modified = false;  // created by a replacement
+    bool composite = false; // the font is a composite (CID) font
+    // Upright text on a page turned by /Rotate 90 runs along y of the turned
+    // page, where x and y above do not follow it; such items are put in
+    // reading order by lineOrder and runOrder instead (line first, then
+    // along the line).
+    bool runsAcrossRotation = false;
     // The first UTF-16 unit the font gives for the code (possibly the value
     // 0); empty once a replacement has removed the character.
     std::wstring text;
-    std::uint16_t code = 0;
     CPdfFont* font = nullptr; // not owned
-    bool modified = false;    // created by a replacement
-    bool composite = false;   // the font is a composite (CID) font
-    int showIndex = 0;        // which shown string of the page the code came from
-    std::string fontResourceName;
-    std::string fontName;
-
-    // Upright text on a page turned by /Rotate 90 runs along y of the turned
-    // page, where x and y above do not follow it; such items are put in
-    // reading order by these keys instead (line first, then along the line).
-    bool runsAcrossRotation = false;
+    std::string_view fontResourceName;
+    std::string_view fontName;
     double lineOrder = 0.0;
     double runOrder = 0.0;
 };

@@ -33,25 +33,28 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     if (oldText.empty())
         return rect;
     std::vector<TextItem>& items = stream.GetTextItems();
-    std::vector<size_t> live; // the items that still show a character
-    live.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].text.empty())
-            live.push_back(i);
-    }
+    // The first run of items that still show a character (removed ones are
+    // skipped) and spell oldText. A book's page is searched once per tag on
+    // it, so the scan walks the items directly and keeps only the match.
     const size_t length = oldText.size();
-    size_t start = live.size();
-    for (size_t j = 0; j + length <= live.size() && start == live.size(); ++j) {
-        size_t m = 0;
-        while (m < length && NormalizeTagChar(items[live[j + m]].text[0]) == oldText[m])
-            ++m;
-        if (m == length)
-            start = j;
+    std::vector<size_t> match; // indexes of the matching items
+    match.reserve(length);
+    for (size_t i = 0; i < items.size() && match.size() < length; ++i) {
+        if (items[i].text.empty() || NormalizeTagChar(items[i].text[0]) != oldText[0])
+            continue;
+        match.assign(1, i);
+        for (size_t k = i + 1; k < items.size() && match.size() < length; ++k) {
+            if (items[k].text.empty())
+                continue;
+            if (NormalizeTagChar(items[k].text[0]) != oldText[match.size()])
+                break;
+            match.push_back(k);
+        }
     }
-    if (start == live.size())
+    if (match.size() < length)
         return rect;
 
-    const TextItem first = items[live[start]];
+    const TextItem first = items[match.front()];
     rect.x1 = rect.oldX1 = first.x;
     rect.y1 = rect.oldY1 = first.y;
     rect.y2 = rect.oldY2 = first.y2;
@@ -74,13 +77,17 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     }
 
     double oldWidth = 0.0;
-    for (size_t m = 0; m < length; ++m) {
-        TextItem& item = items[live[start + m]];
+    for (const size_t m : match) {
+        TextItem& item = items[m];
         oldWidth += item.x2 - item.x;
         item.text.clear();
         item.modified = true;
     }
-    const size_t last = live[start + length - 1];
+    // Grow by a little at a time: every tag on the page adds a few items,
+    // and doubling the list would double the page's memory for them.
+    if (items.size() + added.size() > items.capacity())
+        items.reserve(items.size() + added.size() + items.size() / 16);
+    const size_t last = match.back();
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(last), added.begin(), added.end());
 
     rect.x2 = rect.x1 + newWidth;

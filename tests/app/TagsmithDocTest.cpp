@@ -107,6 +107,7 @@ TEST(TagsmithDoc, LoadPostsDoneBeforeTheFinalStateAndGroupsTheResults)
 
     doc.load = [&doc](std::vector<TagOccurrence>& results) {
         doc.OnProgress("Building page tree", 10);
+        doc.OnProgress("Search text", 10); // unchanged: no message
         doc.OnProgress("Search hyperlinks", 140);
         results = {{L"Name$John", "F1", TagOccurrenceKind::PageText},
                    {L"Site", "", TagOccurrenceKind::LinkAnnotation},
