@@ -1,43 +1,7 @@
-// Feeds arbitrary bytes to the CFF font reader (and, as clear text, to the
-// Type 1 reader) and touches everything they hand out.
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
-#include "pdf/fonts/FoFiType1.h"
-#include "pdf/fonts/FoFiType1C.h"
-
-namespace {
-
-size_t Touch(const char* const* encoding)
-{
-    size_t total = 0;
-    for (int code = 0; encoding && code < 256; ++code) {
-        if (encoding[code]) {
-            total += std::strlen(encoding[code]);
-        }
-    }
-    return total;
-}
-
-} // namespace
+// libFuzzer entry of fuzz_cff; the body lives in fuzz/targets/.
+#include "fuzz/targets/FuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 24)) {
-        return 0;
-    }
-    // An exact-size copy, so reads past the end are caught by the sanitizer.
-    std::vector<uint8_t> bytes(data, data + size);
-    volatile size_t sink = 0;
-    if (auto cff = CFoFiType1C::FromBytes(bytes.data(), static_cast<int>(bytes.size()))) {
-        sink = sink + std::strlen(cff->GetFontName()) + Touch(cff->GetEncoding());
-    }
-    auto type1 = CFoFiType1::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-    if (const char* name = type1->GetFontName()) {
-        sink = sink + std::strlen(name);
-    }
-    sink = sink + Touch(type1->GetEncoding());
-    return 0;
+    return FuzzCff(data, size);
 }
