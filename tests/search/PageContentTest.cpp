@@ -151,3 +151,30 @@ TEST(PageContentTest, AStreamThatFailsInterpretationDoesNotEnterTheCache)
         ThrowsPdfExcpt([&] { document.GetPageContentStream(1); }, "ExecuteOperator", "Unknown operator"));
     EXPECT_EQ(document.GetContentCache().GetCount(), 0);
 }
+
+TEST(PageContentTest, ClosingForgetsTheCachedPagesOfTheDocument)
+{
+    ScopedTempDir dir;
+    const std::string first = WriteHandMadePdf(dir.File("a.pdf"), {{{kLine1}}});
+    const std::string second = WriteHandMadePdf(dir.File("b.pdf"), {{{kLine2}}});
+    const auto pageText = [](CPdfContentStream* stream) {
+        std::wstring text;
+        for (const TextItem& item : stream->GetTextItems())
+            text += item.text;
+        return text;
+    };
+
+    // Page 1 of the next document must not be answered from the cache of the
+    // last one, whether the document is closed first or loaded over.
+    CPdfDocument document;
+    document.Load(first);
+    ASSERT_NE(document.GetPageContentStream(1), nullptr);
+    document.Close();
+    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    document.Load(second);
+    ASSERT_NE(document.GetPageContentStream(1), nullptr);
+    EXPECT_EQ(pageText(document.GetPageContentStream(1)), L"Gamma Delta");
+    document.Load(first);
+    ASSERT_NE(document.GetPageContentStream(1), nullptr);
+    EXPECT_EQ(pageText(document.GetPageContentStream(1)), L"Alpha Beta");
+}
