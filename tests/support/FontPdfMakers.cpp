@@ -1,5 +1,6 @@
 #include "FontPdfMakers.h"
 
+#include "PdfMakers.h"
 #include "QpdfFixtures.h"
 
 namespace {
@@ -54,20 +55,7 @@ std::string PdfFromParagraphs(const std::string& dir, const std::string& name,
         "</office:text></office:body></office:document>\n";
     const std::string source = dir + "/" + name + ".fodt";
     WriteFileBytes(source, document);
-    const std::string profile = "file://" + dir + "/lo-profile";
-    const CommandResult result =
-        RunCommand("HOME=" + ShellQuote(dir) + " soffice -env:UserInstallation=" + ShellQuote(profile) +
-                   " --headless --convert-to pdf:writer_pdf_Export --outdir " + ShellQuote(dir) + " " +
-                   ShellQuote(source) + " >/dev/null 2>&1");
-    const std::string pdf = dir + "/" + name + ".pdf";
-    if (result.exitCode != 0)
-        return "";
-    try {
-        ReadFileBytes(pdf);
-    } catch (...) {
-        return "";
-    }
-    return pdf;
+    return PdfFromLibreOfficeSource(dir, name, source);
 }
 
 std::string CairoCopy(const std::string& input, const std::string& output)

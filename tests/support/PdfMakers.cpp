@@ -129,10 +129,9 @@ std::string PdfFromPostScript(const std::string& dir, const std::string& name, c
     return result.exitCode == 0 ? pdf : "";
 }
 
-std::string PdfFromHtml(const std::string& dir, const std::string& name, const std::string& html)
+std::string PdfFromLibreOfficeSource(const std::string& dir, const std::string& name,
+                                     const std::string& source)
 {
-    const std::string source = dir + "/" + name + ".html";
-    WriteFileBytes(source, html);
     const std::string profile = "file://" + dir + "/lo-profile";
     const CommandResult result =
         RunCommand("HOME=" + ShellQuote(dir) + " soffice -env:UserInstallation=" + ShellQuote(profile) +
@@ -147,6 +146,13 @@ std::string PdfFromHtml(const std::string& dir, const std::string& name, const s
         return "";
     }
     return pdf;
+}
+
+std::string PdfFromHtml(const std::string& dir, const std::string& name, const std::string& html)
+{
+    const std::string source = dir + "/" + name + ".html";
+    WriteFileBytes(source, html);
+    return PdfFromLibreOfficeSource(dir, name, source);
 }
 
 std::string RotatedCopy(const std::string& input, const std::string& output, const std::string& angle)

@@ -26,6 +26,12 @@ std::string WriteHandMadePdf(const std::string& path, const std::vector<HandPage
 // path, or "" when Ghostscript fails.
 std::string PdfFromPostScript(const std::string& dir, const std::string& name, const std::string& postScript);
 
+// Converts a document LibreOffice can read (its path is `source`) to
+// dir/name.pdf, headless and with its own profile in `dir`; "" when
+// LibreOffice is missing or fails.
+std::string PdfFromLibreOfficeSource(const std::string& dir, const std::string& name,
+                                     const std::string& source);
+
 // Converts an HTML file to PDF with LibreOffice (headless, its own profile in
 // dir so parallel runs do not meet). Returns the PDF path, or "".
 std::string PdfFromHtml(const std::string& dir, const std::string& name, const std::string& html);
