@@ -6,7 +6,6 @@
 #include "ui/texts/Texts.h"
 
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -151,12 +150,9 @@ bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& 
 
     Print(FormatText(kTextLoading, input));
     doc.StartLoad(input);
-    for (;;) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (doc.GetState() != JobState::Loading)
-            break;
+    // One dot per full interval the job runs; its end is seen at once.
+    while (doc.WaitWhileState(JobState::Loading, kPollInterval))
         Print(L".");
-    }
     Print(L"\n");
     if (doc.GetState() != JobState::Loaded) {
         Print(doc.GetErrorText() + L"\n");
@@ -176,12 +172,8 @@ bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& 
     const std::wstring& target = output.empty() ? input : output;
     Print(FormatText(kTextSaving, target));
     doc.StartBrand(target, values);
-    for (;;) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (doc.GetState() != JobState::Branding)
-            break;
+    while (doc.WaitWhileState(JobState::Branding, kPollInterval))
         Print(L".");
-    }
     Print(L"\n");
     if (doc.GetState() == JobState::Idle)
         return true;

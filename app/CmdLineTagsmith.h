@@ -49,6 +49,7 @@ protected:
     void Print(const std::wstring& text) const;
 
 private:
+    // A job still running after each full interval prints one progress dot.
     static constexpr std::chrono::milliseconds kPollInterval{500};
 
     std::FILE* m_out;

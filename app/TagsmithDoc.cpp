@@ -61,6 +61,12 @@ bool CTagsmithDoc::IsIdleForInput() const
     return state != JobState::Loading && state != JobState::Branding;
 }
 
+bool CTagsmithDoc::WaitWhileState(JobState state, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<CLock> lock(m_lock);
+    return !m_stateChanged.wait_for(lock, timeout, [&] { return m_state != state; });
+}
+
 std::wstring CTagsmithDoc::GetErrorText() const
 {
     std::lock_guard<CLock> lock(m_lock);
@@ -91,6 +97,7 @@ bool CTagsmithDoc::StartWorker(void (CTagsmithDoc::*entry)())
 void CTagsmithDoc::StoreState(JobState state)
 {
     m_state = state;
+    m_stateChanged.notify_all();
     PostToListeners(WM_JOB_STATE, 0, 0);
 }
 
@@ -231,6 +238,7 @@ void CTagsmithDoc::SetReady()
 {
     std::lock_guard<CLock> lock(m_lock);
     m_state = JobState::Ready;
+    m_stateChanged.notify_all();
 }
 
 // ---- Replace and save -----------------------------------------------------

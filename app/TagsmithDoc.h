@@ -12,6 +12,8 @@
 #include "pdf/search/PdfSearchResult.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +34,8 @@ inline constexpr TagDelimiters kTagDelimiters[] = {{"-8-", "-8-"}, {"{--", "--}"
 //
 // The caller's thread starts jobs and reads the state; only the worker
 // touches the document. One lock guards the state, the error text, the
-// listeners and the paths. Cancellation is one manual-reset event, set by
+// listeners and the paths; every store of the state wakes the threads that
+// wait for it to change. Cancellation is one manual-reset event, set by
 // Cancel and by the destructor, which the document sees through OnProgress.
 class CTagsmithDoc : public IPdfDocumentCallback {
 public:
@@ -47,6 +50,13 @@ public:
 
     JobState GetState() const;
     bool IsIdleForInput() const; // neither loading nor branding
+
+    // Blocks until the state differs from `state` or `timeout` has passed;
+    // true when the state still equals `state`. A change stored before the
+    // call is seen at once. Not for a thread that holds the controller's
+    // lock (a listener's Post runs under it): the wait would keep the lock.
+    bool WaitWhileState(JobState state, std::chrono::milliseconds timeout) const;
+
     std::wstring GetErrorText() const;
     std::wstring GetDocumentTitle() const;
 
@@ -102,6 +112,7 @@ private:
 
     mutable CLock m_lock;
     JobState m_state = JobState::Idle;
+    mutable std::condition_variable_any m_stateChanged; // notified with every store of m_state
     std::wstring m_errorText;
     std::vector<IMessageTarget*> m_listeners;
     std::wstring m_inputPath;

@@ -25,6 +25,7 @@ class CPdfSearchResult;
 class CAnnotatedHyperlink;
 class CPdfReplacementRequest;
 struct CPdfSearchRequest;
+struct TextWord;
 
 // A loaded, editable PDF: every object of the file in memory (parsed on first
 // use), its trailers and its page tree. Load reads a file completely, the
@@ -111,12 +112,20 @@ public:
     void GetPageContent(CPdfDictionary& page, char* buffer, int& length);
     // Stores new content for the page in its (first) content stream.
     void ReplacePageContent(CPdfDictionary& page, const char* data, int length, bool encoded);
+    // The same for content compressed with FlateDecode, taken from
+    // `compressed` (left empty).
+    void StoreCompressedPageContent(CPdfDictionary& page, CPdfStream& compressed);
     // The page's parsed and interpreted content, cached; nullptr when the
     // page has no content.
     CPdfContentStream* GetPageContentStream(int page);
     // Extracts, parses and interprets a page's content (not cached);
     // nullptr when the content is empty.
     std::unique_ptr<CPdfContentStream> CreatePageContentStream(CPdfDictionary& page, int number);
+    // Whether the page has content, and the words of its text: remembered
+    // for every page read in this cycle, so later steps need not read the
+    // page again.
+    bool PageHasContent(int page);
+    bool GetPageWords(int page, std::vector<TextWord>& words);
     void ClearContentCache();
     CPdfContentCache& GetContentCache() { return m_contentCache; }
 
@@ -151,8 +160,12 @@ public:
                                                                   const std::wstring& text, int page);
     bool ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests);
     bool ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests);
-    // Rebuilds the shown strings of every cached page and stores the pages.
+    // Stores the pages a replacement changed: their shown strings rebuilt
+    // from the text items, rendered.
     void WriteBackContentStreams();
+    // Renders a page a replacement has finished with; it is stored by
+    // WriteBackContentStreams (so a cancelled replacement changes nothing).
+    void RenderChangedPage(CPdfContentStream& stream);
 
     // ---- Saving ------------------------------------------------------------
 
@@ -188,6 +201,10 @@ private:
     void ProcessPageTreeNode(CPdfPageTreeNode& node, int inheritedRotation, int depth,
                              std::set<int>& ancestors, int& nodeCount);
     void FlattenPages();
+
+    // Page content.
+    std::string ReadPageContent(CPdfDictionary& page);
+    CPdfStream& PageContentTarget(CPdfDictionary& page);
 
     // Lookups.
     template <class T>

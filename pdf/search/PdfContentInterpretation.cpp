@@ -3,14 +3,15 @@
 #include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfString.h"
 #include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PageFonts.h"
 #include "pdf/search/PdfContentStream.h"
 
-static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
-
-void CPdfContentStream::FontSetDeleter::operator()(CPdfFontSet* set) const
+CPdfFontSet* CPdfContentStream::GetFontResources() const
 {
-    ContentFontAccess::DeleteFontSet(set);
+    return m_fonts ? &m_fonts->GetSet() : nullptr;
 }
+
+static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
 
 CPdfGraphicsState CPdfGraphicsState::ForRotation(int rotation)
 {
@@ -65,11 +66,16 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
         throw PdfExcpt(kProcessContext, "Resources entry for a page object is missing");
     }
 
-    m_fontResources.reset();
+    m_fonts.reset();
     if (CPdfDictionary* fonts = document.LookupDictionary(*resources, "Font"))
-        m_fontResources.reset(ContentFontAccess::MakeFontSet(document, *fonts));
+        m_fonts = document.GetContentCache().GetFontSet(document, *fonts);
 
     m_textItems.clear();
+    AdoptTextItemStorage(document.GetContentCache().TakeSpareItemStorage());
+    m_editOrder.reset();
+    m_textSorted = false;
+    m_sortReordered = false;
+    ItemsMayChange();
     m_textItems.reserve(ShownBytesBound());
     m_savedStates.clear();
     m_unsavedPushes = 0;

@@ -5,6 +5,7 @@
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PageFonts.h"
 #include "pdf/search/PdfContentStream.h"
 
 #include <algorithm>
@@ -242,11 +243,11 @@ void CPdfContentStream::OpSetFont(const CPdfOperator& op)
 {
     const IPdfObject* name = op.GetOperand(0);
     double size = 0;
-    if (!name || name->GetType() != PdfObjectType::Name || !NumberOperand(op, 1, size) || !m_fontResources)
+    if (!name || name->GetType() != PdfObjectType::Name || !NumberOperand(op, 1, size) || !m_fonts)
         return;
     // A tag that names no font keeps the previous font and size.
     CPdfFont* font =
-        ContentFontAccess::FindByTag(*m_fontResources, static_cast<const CPdfName&>(*name).GetName());
+        ContentFontAccess::FindByTag(m_fonts->GetSet(), static_cast<const CPdfName&>(*name).GetName());
     if (!font)
         return;
     m_state->font = font;

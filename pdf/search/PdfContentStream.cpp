@@ -1,6 +1,7 @@
 #include "pdf/search/PdfContentStream.h"
 
 #include "pdf/objects/PdfRender.h"
+#include "pdf/search/TagFinder.h"
 
 CPdfContentStream::CPdfContentStream(int page) : m_page(page) {}
 
@@ -13,6 +14,66 @@ std::unique_ptr<IPdfObject> CPdfContentStream::Clone() const
     for (const auto& op : m_operators)
         copy->m_operators.push_back(op->Copy());
     return copy;
+}
+
+std::vector<TextItem>& CPdfContentStream::GetTextItems()
+{
+    ApplyEditOrder();
+    ItemsMayChange(); // the caller may change them
+    return m_textItems;
+}
+
+const std::vector<TextItem>& CPdfContentStream::GetTextItems() const
+{
+    ApplyEditOrder();
+    return m_textItems;
+}
+
+std::vector<TextItem> CPdfContentStream::ReleaseTextItems()
+{
+    std::vector<TextItem> items = std::move(m_textItems);
+    items.clear();
+    m_textItems.clear();
+    m_editOrder.reset();
+    ItemsMayChange();
+    return items;
+}
+
+void CPdfContentStream::AdoptTextItemStorage(std::vector<TextItem> storage)
+{
+    storage.clear();
+    if (storage.capacity() > m_textItems.capacity())
+        m_textItems = std::move(storage);
+}
+
+TextEditOrder& CPdfContentStream::GetEditOrder()
+{
+    ItemsMayChange();
+    if (!m_editOrder) {
+        auto order = std::make_unique<TextEditOrder>();
+        order->items.reserve(m_textItems.size());
+        order->chars.reserve(m_textItems.size());
+        for (size_t i = 0; i < m_textItems.size(); ++i) {
+            const TextItem& item = m_textItems[i];
+            order->items.push_back(static_cast<std::uint32_t>(i));
+            order->chars.push_back(item.text.empty() ? TextEditOrder::kRemoved
+                                                     : NormalizeTagChar(item.text[0]));
+        }
+        m_editOrder = std::move(order);
+    }
+    return *m_editOrder;
+}
+
+void CPdfContentStream::ApplyEditOrder() const
+{
+    if (!m_editOrder)
+        return;
+    std::vector<TextItem> ordered;
+    ordered.reserve(m_editOrder->items.size());
+    for (const std::uint32_t index : m_editOrder->items)
+        ordered.push_back(std::move(m_textItems[index]));
+    m_textItems = std::move(ordered);
+    m_editOrder.reset();
 }
 
 CPdfOperator* CPdfContentStream::GetOperator(int index) const

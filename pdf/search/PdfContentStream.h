@@ -1,10 +1,13 @@
 #pragma once
 
 #include "pdf/objects/PdfObject.h"
+#include "pdf/search/ContentFontAccess.h"
 #include "pdf/search/PdfGraphicsState.h"
 #include "pdf/search/PdfOperator.h"
+#include "pdf/search/TextEditOrder.h"
 #include "pdf/search/TextItem.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 class CPdfDocument;
 class CPdfFont;
 class CPdfFontSet;
+class CPageFonts;
 class CPdfString;
 
 // A page's content as an ordered list of operators with their operands, and
@@ -52,6 +56,9 @@ public:
     void SortTextItems();
     // The text of every item in the current order.
     std::wstring GetPageText() const;
+    // The page text with look-alike delimiter characters normalised, kept
+    // until the items change: every search request on a page reads it.
+    const std::wstring& GetNormalizedPageText() const;
     // Word segmentation is not done: the list stays empty.
     void GetWords(std::vector<TextWord>& words) const;
     // Whether the font has a code for every character of the basic set that
@@ -67,12 +74,54 @@ public:
     // Forgets where the last shown text stood. Runs carry over from page to
     // page, but never from one document into the next.
     static void ResetRunTracking();
+    // Where the last shown text stood and how far its run has advanced. A
+    // page interpreted again starts from the state it first started from.
+    struct RunState {
+        double lastX = 0.0;
+        double lastY = 0.0;
+        double runAdvance = 0.0;
+    };
+    static RunState GetRunTracking();
+    static void SetRunTracking(const RunState& state);
 
-    std::vector<TextItem>& GetTextItems() { return m_textItems; }
-    const std::vector<TextItem>& GetTextItems() const { return m_textItems; }
+    // The items in their current order; replacements waiting in the edit
+    // order are put in place first.
+    std::vector<TextItem>& GetTextItems();
+    const std::vector<TextItem>& GetTextItems() const;
+    // Visits the items in their current order without rearranging the list.
+    template <class Visit> void ForEachTextItem(Visit&& visit) const
+    {
+        if (!m_editOrder) {
+            for (const TextItem& item : m_textItems)
+                visit(item);
+            return;
+        }
+        for (const std::uint32_t index : m_editOrder->items)
+            visit(m_textItems[index]);
+    }
+    // Replacements insert items in the middle of the list, tens of them on
+    // a book's page: they go into this light order of item numbers, and the
+    // list is rearranged once, when it is next read.
+    TextEditOrder& GetEditOrder();
+    // The item list as it stands, in no particular order while an edit
+    // order is pending: for the replacement that fills the edit order.
+    std::vector<TextItem>& GetTextItemsInEdit() { return m_textItems; }
+    // Whether a replacement changed the page since it was interpreted, and
+    // whether its items were put in reading order.
+    bool HasTextChanges() const { return m_textChanged; }
+    void MarkTextChanged() { m_textChanged = true; }
+    bool IsTextSorted() const { return m_textSorted; }
+    // Whether putting the items in reading order moved any of them.
+    bool SortReorderedItems() const { return m_sortReordered; }
+    // Hands the item list's storage over for the next page to be read: a
+    // book's pages take hundreds of kilobytes of items each, and fresh
+    // memory for every page costs more than filling it.
+    std::vector<TextItem> ReleaseTextItems();
+    // Storage to fill when the operators are next interpreted.
+    void AdoptTextItemStorage(std::vector<TextItem> storage);
     int GetRotation() const { return m_rotation; }
     CPdfDocument* GetDocument() const { return m_document; }
-    CPdfFontSet* GetFontResources() const { return m_fontResources.get(); }
+    CPdfFontSet* GetFontResources() const;
     int GetShowCounter() const { return m_showCounter; }
 
     // Deepest q nesting that is saved; deeper pushes are only counted, so a
@@ -80,10 +129,6 @@ public:
     static constexpr int kMaxSavedStates = 4096;
 
 private:
-    struct FontSetDeleter {
-        void operator()(CPdfFontSet* set) const;
-    };
-
     // Operator handlers (the operator table lives in PdfContentOperators.cpp).
     friend struct ContentOperatorTable;
     void OpSave(const CPdfOperator& op);
@@ -110,18 +155,44 @@ private:
     void MoveText(double tx, double ty);
     void ShowStrings(const CPdfOperator& op);
     void ShowString(CPdfString& string);
-    void AddCharacter(std::uint32_t code, CPdfFont& font, bool composite);
+    // Where a shown string's characters start, and their height.
+    struct ShownStringPlace {
+        double height = 0.0;
+        double x0 = 0.0;
+        double y0 = 0.0;
+        bool runsAcrossRotation = false;
+    };
+    ShownStringPlace PlaceOfString() const;
+    void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
+                      bool composite, const ShownStringPlace& place);
 
     int m_page;
     std::vector<std::unique_ptr<CPdfOperator>> m_operators;
 
     // Interpretation state.
     CPdfDocument* m_document = nullptr;
-    std::unique_ptr<CPdfFontSet, FontSetDeleter> m_fontResources;
+    std::shared_ptr<CPageFonts> m_fonts; // shared with pages of the same fonts
     std::unique_ptr<CPdfGraphicsState> m_state;
     std::vector<CPdfGraphicsState> m_savedStates;
     int m_unsavedPushes = 0;
     int m_rotation = 0;
     int m_showCounter = 0;
-    std::vector<TextItem> m_textItems;
+    // Mutable: reading the items puts pending edits in place.
+    mutable std::vector<TextItem> m_textItems;
+    mutable std::unique_ptr<TextEditOrder> m_editOrder;
+    bool m_textChanged = false;
+    bool m_textSorted = false;
+    bool m_sortReordered = false;
+    bool m_sortCurrent = false; // sorted, and unchanged since
+    mutable std::wstring m_normalizedText;
+    mutable bool m_normalizedTextCurrent = false;
+
+    // Forgets what was derived from the items: they are about to change.
+    void ItemsMayChange()
+    {
+        m_sortCurrent = false;
+        m_normalizedTextCurrent = false;
+    }
+
+    void ApplyEditOrder() const;
 };

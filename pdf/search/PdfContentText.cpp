@@ -2,6 +2,7 @@
 // text itself.
 #include "pdf/search/ContentFontAccess.h"
 #include "pdf/search/PdfContentStream.h"
+#include "pdf/search/TagFinder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,13 @@ void CPdfContentStream::SortTextItems()
     // by y, then x, except upright text on the turned page, which keeps the
     // order it reads in on the unturned page. Other rotations keep the
     // content order.
+    ApplyEditOrder();
+    m_textSorted = true;
+    // Sorting again what was sorted and not changed since gives the same.
+    if (m_sortCurrent)
+        return;
+    ItemsMayChange();
+    m_sortCurrent = true;
     if (m_rotation != 0 && m_rotation != 90)
         return;
     const bool upright = m_rotation == 0;
@@ -55,6 +63,7 @@ void CPdfContentStream::SortTextItems()
         sorted = !before(keyOf(i), keyOf(i - 1));
     if (sorted)
         return;
+    m_sortReordered = true;
     std::vector<Key> keys;
     keys.reserve(m_textItems.size());
     for (size_t i = 0; i < m_textItems.size(); ++i)
@@ -83,10 +92,20 @@ void CPdfContentStream::SortTextItems()
 std::wstring CPdfContentStream::GetPageText() const
 {
     std::wstring text;
-    text.reserve(m_textItems.size());
-    for (const TextItem& item : m_textItems)
+    const std::vector<TextItem>& items = GetTextItems();
+    text.reserve(items.size());
+    for (const TextItem& item : items)
         text += item.text;
     return text;
+}
+
+const std::wstring& CPdfContentStream::GetNormalizedPageText() const
+{
+    if (!m_normalizedTextCurrent) {
+        m_normalizedText = NormalizeTagText(GetPageText());
+        m_normalizedTextCurrent = true;
+    }
+    return m_normalizedText;
 }
 
 void CPdfContentStream::GetWords(std::vector<TextWord>&) const {}

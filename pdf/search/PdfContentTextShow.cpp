@@ -3,6 +3,7 @@
 #include "pdf/objects/PdfLexer.h"
 #include "pdf/objects/PdfString.h"
 #include "pdf/search/ContentFontAccess.h"
+#include "pdf/search/PageFonts.h"
 #include "pdf/search/PdfContentStream.h"
 
 #include <cmath>
@@ -12,13 +13,7 @@ namespace {
 // Where the last shown code stood and how far the run of text drawn from
 // there has advanced. Kept across strings, so that strings shown one after
 // another without a move continue one run.
-struct RunTracking {
-    double lastX = 0.0;
-    double lastY = 0.0;
-    double runAdvance = 0.0;
-};
-
-thread_local RunTracking g_run;
+thread_local CPdfContentStream::RunState g_run;
 
 // The UTF-16 unit a Unicode value starts with.
 wchar_t FirstUtf16Unit(std::uint32_t unicode)
@@ -58,7 +53,17 @@ std::string Bytes(const CPdfString& string)
 
 void CPdfContentStream::ResetRunTracking()
 {
-    g_run = RunTracking();
+    g_run = RunState();
+}
+
+CPdfContentStream::RunState CPdfContentStream::GetRunTracking()
+{
+    return g_run;
+}
+
+void CPdfContentStream::SetRunTracking(const RunState& state)
+{
+    g_run = state;
 }
 
 bool CPdfContentStream::IsShowOperator(const std::string& name)
@@ -108,6 +113,7 @@ void CPdfContentStream::ShowString(CPdfString& string)
 {
     CPdfFont* font = m_state->font;
     if (font) {
+        const ShownStringPlace place = PlaceOfString();
         if (ContentFontAccess::IsComposite(*font)) {
             const std::string digits = HexDigits(string);
             for (size_t i = 0; i < digits.size(); i += 4) {
@@ -118,31 +124,57 @@ void CPdfContentStream::ShowString(CPdfString& string)
                     const int value = k < digits.size() ? CPdfLexer::HexValue(digits[k]) : 0;
                     code = (code << 4) | static_cast<std::uint32_t>(value < 0 ? 0 : value);
                 }
-                AddCharacter(code, *font, true);
+                AddCharacter(code, ContentFontAccess::Decode(*font, code), *font, true, place);
             }
         } else {
-            for (const char byte : Bytes(string))
-                AddCharacter(static_cast<unsigned char>(byte), *font, false);
+            const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
+            const auto addByte = [&](unsigned char byte) {
+                AddCharacter(byte, codes[byte], *font, false, place);
+            };
+            if (string.IsBytes()) {
+                for (int i = 0; i < string.GetLength(); ++i)
+                    addByte(static_cast<unsigned char>(string.GetData()[i]));
+            } else {
+                for (const char byte : Bytes(string))
+                    addByte(static_cast<unsigned char>(byte));
+            }
         }
     }
     ++m_showCounter;
 }
 
-void CPdfContentStream::AddCharacter(std::uint32_t code, CPdfFont& font, bool composite)
+CPdfContentStream::ShownStringPlace CPdfContentStream::PlaceOfString() const
 {
+    // The current position does not move while a string is shown, so where
+    // its characters start and how tall they are is the same for all.
     const CPdfGraphicsState& s = *m_state;
-    const ContentFontAccess::DecodedCode decoded = ContentFontAccess::Decode(font, code);
-    const wchar_t unit = FirstUtf16Unit(decoded.unicode);
-
+    const double* t = s.ctm;
+    ShownStringPlace place;
     // The font height: the font size through the text matrix and the linear
     // part of the transformation matrix.
-    const double* t = s.ctm;
     const double hx = s.fontSize * s.textMatrix[2];
     const double hy = s.fontSize * s.textMatrix[3];
-    const double height = std::hypot(hx * t[0] + hy * t[2], hx * t[1] + hy * t[3]);
+    place.height = std::hypot(hx * t[0] + hy * t[2], hx * t[1] + hy * t[3]);
+    place.x0 = std::fabs(t[0] * s.currentX + t[2] * s.currentY + t[4]);
+    place.y0 = std::fabs(t[1] * s.currentX + t[3] * s.currentY + t[5]);
+    if (m_rotation == 90) {
+        // The baseline's direction on the turned page.
+        const double* m = s.textMatrix;
+        const double alongX = t[0] * m[0] + t[2] * m[1];
+        const double alongY = t[1] * m[0] + t[3] * m[1];
+        place.runsAcrossRotation = std::fabs(alongY) > std::fabs(alongX);
+    }
+    return place;
+}
 
-    const double x0 = std::fabs(t[0] * s.currentX + t[2] * s.currentY + t[4]);
-    const double y0 = std::fabs(t[1] * s.currentX + t[3] * s.currentY + t[5]);
+void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,
+                                     CPdfFont& font, bool composite, const ShownStringPlace& place)
+{
+    const CPdfGraphicsState& s = *m_state;
+    const wchar_t unit = FirstUtf16Unit(decoded.unicode);
+    const double height = place.height;
+    const double x0 = place.x0;
+    const double y0 = place.y0;
 
     double advance = decoded.width * height + decoded.width * s.charSpacing;
     if (unit == L' ')
@@ -154,7 +186,7 @@ void CPdfContentStream::AddCharacter(std::uint32_t code, CPdfFont& font, bool co
         g_run.runAdvance = 0.0;
     }
 
-    TextItem item;
+    TextItem& item = m_textItems.emplace_back();
     item.x = x0 + g_run.runAdvance;
     item.y = y0;
     item.x2 = item.x + advance;
@@ -166,20 +198,11 @@ void CPdfContentStream::AddCharacter(std::uint32_t code, CPdfFont& font, bool co
     item.font = &font;
     item.composite = composite;
     item.showIndex = m_showCounter;
-    item.fontResourceName = ContentFontAccess::GetTag(font);
-    item.fontName = ContentFontAccess::GetName(font);
-    if (m_rotation == 90) {
-        // The baseline's direction on the turned page.
-        const double* m = s.textMatrix;
-        const double alongX = t[0] * m[0] + t[2] * m[1];
-        const double alongY = t[1] * m[0] + t[3] * m[1];
-        if (std::fabs(alongY) > std::fabs(alongX)) {
-            item.runsAcrossRotation = true;
-            item.lineOrder = 10000 - x0; // higher lines of the unturned page first
-            item.runOrder = y0 + g_run.runAdvance;
-        }
+    if (place.runsAcrossRotation) {
+        item.runsAcrossRotation = true;
+        item.lineOrder = 10000 - x0; // higher lines of the unturned page first
+        item.runOrder = y0 + g_run.runAdvance;
     }
-    m_textItems.push_back(std::move(item));
 
     g_run.runAdvance += advance;
 }

@@ -2,6 +2,7 @@
 // cache of parsed and interpreted page content streams.
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfName.h"
 #include "pdf/search/PdfContentCache.h"
 #include "pdf/search/PdfContentStream.h"
 
@@ -12,14 +13,6 @@ static const char* const kExtractContext = "Content extraction";
 static const char* const kReplaceContext = "Content replacement";
 
 namespace {
-
-// The decoded data of one content stream, decoding it in place on first use.
-std::string_view DecodedData(CPdfStream& stream)
-{
-    if (!stream.IsDecoded())
-        stream.Inflate();
-    return std::string_view(stream.GetData(), static_cast<size_t>(stream.GetDataLength()));
-}
 
 // The streams of a /Contents array in order; every element must be a
 // reference to a stream.
@@ -38,11 +31,26 @@ std::vector<CPdfStream*> ArrayStreams(CPdfDocument& document, const CPdfArray& c
     return streams;
 }
 
+// Appends the decoded data of one content stream. A compressed stream is
+// decoded from a copy and stays as it is in the document: a large book
+// would otherwise hold every page it was searched through decoded, and the
+// pages no replacement touches would be compressed anew when saved.
+void AppendDecodedData(const CPdfStream& stream, std::string& content)
+{
+    if (stream.IsDecoded()) {
+        content.append(stream.GetData(), static_cast<size_t>(stream.GetDataLength()));
+        return;
+    }
+    const std::unique_ptr<IPdfObject> copy = stream.Clone();
+    auto& decoded = static_cast<CPdfStream&>(*copy);
+    decoded.Inflate();
+    content.append(decoded.GetData(), static_cast<size_t>(decoded.GetDataLength()));
+}
+
 } // namespace
 
-void CPdfDocument::GetPageContent(CPdfDictionary& page, char* buffer, int& length)
+std::string CPdfDocument::ReadPageContent(CPdfDictionary& page)
 {
-    IntegrityCheck();
     std::vector<CPdfStream*> streams;
     IPdfObject* direct = page.Lookup("Contents");
     if (direct && direct->GetType() == PdfObjectType::Stream)
@@ -57,78 +65,93 @@ void CPdfDocument::GetPageContent(CPdfDictionary& page, char* buffer, int& lengt
     // The streams of an array are read as if white space separated them: one
     // line end between two streams keeps the last token of one and the first
     // of the next apart ("Q" and "q" must not become "Qq").
-    long long total = 0;
-    for (size_t i = 0; i < streams.size(); ++i)
-        total += static_cast<long long>(DecodedData(*streams[i]).size()) + (i > 0 ? 1 : 0);
-    if (total > INT_MAX)
-        throw PdfExcpt(kExtractContext, "Page content is too large");
+    std::string content;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i > 0)
+            content += '\n';
+        AppendDecodedData(*streams[i], content);
+        if (content.size() > static_cast<size_t>(INT_MAX))
+            throw PdfExcpt(kExtractContext, "Page content is too large");
+    }
+    return content;
+}
 
+void CPdfDocument::GetPageContent(CPdfDictionary& page, char* buffer, int& length)
+{
+    IntegrityCheck();
+    const std::string content = ReadPageContent(page);
+    const auto total = static_cast<int>(content.size());
     if (buffer == nullptr) {
-        length = static_cast<int>(total);
+        length = total;
         return;
     }
     if (length < total)
         throw PdfExcpt(kExtractContext, "Insufficient buffer space");
-    char* out = buffer;
-    for (size_t i = 0; i < streams.size(); ++i) {
-        if (i > 0)
-            *out++ = '\n';
-        const std::string_view data = DecodedData(*streams[i]);
-        if (!data.empty())
-            std::memcpy(out, data.data(), data.size());
-        out += data.size();
+    if (total > 0)
+        std::memcpy(buffer, content.data(), content.size());
+    length = total;
+}
+
+CPdfStream& CPdfDocument::PageContentTarget(CPdfDictionary& page)
+{
+    IPdfObject* direct = page.Lookup("Contents");
+    if (direct && direct->GetType() == PdfObjectType::Stream)
+        return static_cast<CPdfStream&>(*direct);
+    // A referenced array is an array all the same: reading takes its
+    // streams, so replacing must be able to write them.
+    CPdfArray* array = direct && direct->GetType() == PdfObjectType::Array ? static_cast<CPdfArray*>(direct)
+                                                                           : LookupArray(page, "Contents");
+    if (array) {
+        // The whole content goes into the first stream; the others drop
+        // out of the page.
+        const IPdfObject* first = array->GetAt(0);
+        if (!first || first->GetType() != PdfObjectType::IndirectRef)
+            throw PdfExcpt(kReplaceContext, "Indirect erference expected");
+        page.Attach("Contents", first->Clone());
+        direct = page.Lookup("Contents");
     }
-    length = static_cast<int>(total);
+    if (!direct || direct->GetType() != PdfObjectType::IndirectRef)
+        throw PdfExcpt(kReplaceContext, "Page content is missing");
+    IPdfObject* value = ResolveReference(static_cast<const CPdfIndirectRef&>(*direct));
+    if (!value || value->GetType() != PdfObjectType::Stream)
+        throw PdfExcpt(kReplaceContext, "Page content is missing");
+    return static_cast<CPdfStream&>(*value);
 }
 
 void CPdfDocument::ReplacePageContent(CPdfDictionary& page, const char* data, int length, bool encoded)
 {
     IntegrityCheck();
-    CPdfStream* target = nullptr;
-    IPdfObject* direct = page.Lookup("Contents");
-    if (direct && direct->GetType() == PdfObjectType::Stream) {
-        target = static_cast<CPdfStream*>(direct);
-    } else {
-        // A referenced array is an array all the same: reading takes its
-        // streams, so replacing must be able to write them.
-        CPdfArray* array = direct && direct->GetType() == PdfObjectType::Array
-                               ? static_cast<CPdfArray*>(direct)
-                               : LookupArray(page, "Contents");
-        if (array) {
-            // The whole content goes into the first stream; the others drop
-            // out of the page.
-            const IPdfObject* first = array->GetAt(0);
-            if (!first || first->GetType() != PdfObjectType::IndirectRef)
-                throw PdfExcpt(kReplaceContext, "Indirect erference expected");
-            page.Attach("Contents", first->Clone());
-            direct = page.Lookup("Contents");
-        }
-        if (!direct || direct->GetType() != PdfObjectType::IndirectRef)
-            throw PdfExcpt(kReplaceContext, "Page content is missing");
-        IPdfObject* value = ResolveReference(static_cast<const CPdfIndirectRef&>(*direct));
-        if (!value || value->GetType() != PdfObjectType::Stream)
-            throw PdfExcpt(kReplaceContext, "Page content is missing");
-        target = static_cast<CPdfStream*>(value);
-    }
-
-    target->SetData(std::string(data, length > 0 ? static_cast<size_t>(length) : 0), !encoded);
+    CPdfStream& target = PageContentTarget(page);
+    target.SetData(std::string(data, length > 0 ? static_cast<size_t>(length) : 0), !encoded);
     if (!encoded) {
         // The filters named in the dictionary describe the old bytes, not
         // these; saving compresses the stream again.
-        target->GetDictionary().Remove("Filter");
-        target->GetDictionary().Remove("DecodeParms");
+        target.GetDictionary().Remove("Filter");
+        target.GetDictionary().Remove("DecodeParms");
     }
+}
+
+void CPdfDocument::StoreCompressedPageContent(CPdfDictionary& page, CPdfStream& compressed)
+{
+    IntegrityCheck();
+    CPdfStream& target = PageContentTarget(page);
+    std::string data(compressed.GetData(), static_cast<size_t>(compressed.GetDataLength()));
+    compressed.SetData(std::string());
+    // As replacing the decoded content and compressing it on save would
+    // leave the dictionary.
+    target.SetData(std::move(data), false);
+    target.GetDictionary().Remove("Filter");
+    target.GetDictionary().Remove("DecodeParms");
+    target.GetDictionary().Attach("Filter", std::make_unique<CPdfName>("FlateDecode"));
 }
 
 std::unique_ptr<CPdfContentStream> CPdfDocument::CreatePageContentStream(CPdfDictionary& page, int number)
 {
-    int length = 0;
-    GetPageContent(page, nullptr, length);
-    if (length == 0)
+    IntegrityCheck();
+    std::string bytes = ReadPageContent(page);
+    if (bytes.empty())
         return nullptr;
-    std::string bytes(static_cast<size_t>(length), '\0');
-    GetPageContent(page, bytes.data(), length);
-    auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), length, number);
+    auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
     bytes = std::string(); // the operators hold all that is needed now
     stream->ProcessedContent(*this);
     return stream;
@@ -142,45 +165,77 @@ CPdfContentStream* CPdfDocument::GetPageContentStream(int page)
     CPdfDictionary* dictionary = GetPage(page);
     if (!dictionary)
         return nullptr;
-    auto stream = CreatePageContentStream(*dictionary, page);
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted && !known->hasContent)
+        return nullptr;
+
+    // Text runs carry over from page to page in the order pages are first
+    // read. A page read again starts from where it first started and leaves
+    // the run state as it found it, so dropping a page from the cache never
+    // changes what any page gives.
+    const bool again = known && known->interpreted;
+    const CPdfContentStream::RunState before = CPdfContentStream::GetRunTracking();
+    if (again)
+        CPdfContentStream::SetRunTracking(known->runAtStart);
+    std::unique_ptr<CPdfContentStream> stream;
+    try {
+        if (const CPdfStream* rendered = m_contentCache.FindRendered(page)) {
+            // Changed earlier in this cycle and not written back yet.
+            std::string bytes;
+            AppendDecodedData(*rendered, bytes);
+            stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), page);
+            stream->ProcessedContent(*this);
+        } else {
+            stream = CreatePageContentStream(*dictionary, page);
+        }
+    } catch (...) {
+        if (again)
+            CPdfContentStream::SetRunTracking(before);
+        throw;
+    }
+    if (again)
+        CPdfContentStream::SetRunTracking(before);
+
+    CPdfContentCache::PageRecord& record = m_contentCache.GetRecord(page);
+    if (!again) {
+        record.interpreted = true;
+        record.runAtStart = before;
+        record.hasContent = stream != nullptr;
+        if (stream)
+            stream->GetWords(record.words);
+    }
     if (!stream)
         return nullptr;
+    if (record.sorted)
+        stream->SortTextItems();
     return m_contentCache.Add(std::move(stream));
+}
+
+bool CPdfDocument::PageHasContent(int page)
+{
+    IntegrityCheck();
+    if (m_contentCache.Find(page))
+        return true;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted)
+        return known->hasContent;
+    return GetPageContentStream(page) != nullptr;
+}
+
+bool CPdfDocument::GetPageWords(int page, std::vector<TextWord>& words)
+{
+    if (!PageHasContent(page))
+        return false;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted) {
+        words = known->words;
+    } else if (CPdfContentStream* stream = GetPageContentStream(page)) {
+        stream->GetWords(words);
+    }
+    return true;
 }
 
 void CPdfDocument::ClearContentCache()
 {
     m_contentCache.Clear();
-}
-
-CPdfContentCache::CPdfContentCache(CPdfDocument* document) : m_document(document) {}
-
-CPdfContentCache::~CPdfContentCache() = default;
-
-CPdfContentStream* CPdfContentCache::Find(int page) const
-{
-    const auto found = m_byPage.find(page);
-    return found == m_byPage.end() ? nullptr : found->second;
-}
-
-CPdfContentStream* CPdfContentCache::Add(std::unique_ptr<CPdfContentStream> stream)
-{
-    CPdfContentStream* added = stream.get();
-    // The first stream of a page is the one found, as a scan would find it.
-    m_byPage.emplace(added->GetPage(), added);
-    m_streams.push_back(std::move(stream));
-    return added;
-}
-
-void CPdfContentCache::Clear()
-{
-    m_byPage.clear();
-    m_streams.clear();
-}
-
-CPdfContentStream* CPdfContentCache::GetAt(int index) const
-{
-    if (index < 0 || index >= GetCount())
-        return nullptr;
-    return m_streams[static_cast<size_t>(index)].get();
 }

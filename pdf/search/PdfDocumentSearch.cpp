@@ -44,11 +44,14 @@ std::string FontNameOf(CPdfDocument& document, int pageNumber, const std::string
 
 } // namespace
 
-void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
-                                            std::vector<CPdfReplacementRequest>& validated)
+namespace {
+
+const char* const kCheckContext = "CPdfDocument::CheckeReplacementRequest";
+
+// The first invalid request, in list order, with what is wrong with it;
+// nullptr when every request is valid.
+const char* FirstInvalidRequest(const std::vector<CPdfReplacementRequest>& requests, size_t& index)
 {
-    static const char* const kContext = "CPdfDocument::CheckeReplacementRequest";
-    IntegrityCheck();
     // Which requests have a duplicate further on, found in one pass from the
     // end: a large book brings tens of thousands of requests, too many to
     // compare in pairs.
@@ -58,17 +61,31 @@ void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementReq
         const CPdfReplacementRequest& request = requests[i];
         duplicatedLater[i] = !later.emplace(request.locations, request.scope, request.page).second;
     }
-    for (size_t i = 0; i < requests.size(); ++i) {
-        const CPdfReplacementRequest& request = requests[i];
-        CPdfReplacementRequest copy(request);
-        if (copy.scope == ScopeAll || copy.page <= 0)
-            throw PdfExcpt(kContext, "Invalid request - scope is undefined");
-        if (copy.text.empty() || copy.replacement.empty())
-            throw PdfExcpt(kContext, "Invalid request - original or replacement string is undefined");
-        if (duplicatedLater[i])
-            throw PdfExcpt(kContext, "Invalid request - duplicate IDs");
-        validated.push_back(std::move(copy));
+    for (index = 0; index < requests.size(); ++index) {
+        const CPdfReplacementRequest& request = requests[index];
+        if (request.scope == ScopeAll || request.page <= 0)
+            return "Invalid request - scope is undefined";
+        if (request.text.empty() || request.replacement.empty())
+            return "Invalid request - original or replacement string is undefined";
+        if (duplicatedLater[index])
+            return "Invalid request - duplicate IDs";
     }
+    return nullptr;
+}
+
+} // namespace
+
+void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
+                                            std::vector<CPdfReplacementRequest>& validated)
+{
+    IntegrityCheck();
+    size_t invalid = 0;
+    const char* problem = FirstInvalidRequest(requests, invalid);
+    // The requests before the first invalid one are copied all the same.
+    validated.insert(validated.end(), requests.begin(),
+                     requests.begin() + static_cast<std::ptrdiff_t>(invalid));
+    if (problem)
+        throw PdfExcpt(kCheckContext, problem);
 }
 
 void CPdfDocument::RemoveDuplicateResults(CPdfSearchResults& results)
@@ -118,11 +135,14 @@ bool CPdfDocument::Search(CPdfSearchResults& results, const std::vector<CPdfSear
 void CPdfDocument::Replace(const std::vector<CPdfReplacementRequest>& requests)
 {
     IntegrityCheck();
-    std::vector<CPdfReplacementRequest> validated;
-    CheckeReplacementRequest(requests, validated);
-    ReplaceInTextStreams(validated);
+    // Checked as CheckeReplacementRequest checks them; a valid list is used
+    // as it is, without the copy that operation hands back.
+    size_t invalid = 0;
+    if (const char* problem = FirstInvalidRequest(requests, invalid))
+        throw PdfExcpt(kCheckContext, problem);
+    ReplaceInTextStreams(requests);
     if (ReportProgress("Replace in text streams", 66)) {
-        ReplaceInLinkAnnotations(validated);
+        ReplaceInLinkAnnotations(requests);
         WriteBackContentStreams();
     }
     ClearContentCache();

@@ -5,40 +5,87 @@
 #include "pdf/search/SearchProgress.h"
 #include "pdf/search/TextReplacement.h"
 
+#include <algorithm>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Which requests apply to which page, each page's in list order: those for
+// every page (page 0) merged with those for the page itself.
+class RequestsByPage {
+public:
+    void Add(size_t index, int page)
+    {
+        if (page == 0)
+            m_everyPage.push_back(index);
+        else
+            m_byPage[page].push_back(index);
+    }
+    bool Empty() const { return m_everyPage.empty() && m_byPage.empty(); }
+    const std::vector<size_t>& For(int page)
+    {
+        const auto own = m_byPage.find(page);
+        if (own == m_byPage.end())
+            return m_everyPage;
+        m_merged.clear();
+        std::merge(m_everyPage.begin(), m_everyPage.end(), own->second.begin(), own->second.end(),
+                   std::back_inserter(m_merged));
+        return m_merged;
+    }
+
+private:
+    std::vector<size_t> m_everyPage;
+    std::unordered_map<int, std::vector<size_t>> m_byPage;
+    std::vector<size_t> m_merged;
+};
+
+} // namespace
+
 bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests)
 {
     static const char* const kStep = "Applying replacements in text streams";
     IntegrityCheck();
     const int pages = GetPageCount();
-    const int n = static_cast<int>(requests.size());
     if (!ReportProgress(kStep, 0)) {
         ClearContentCache();
         return false;
     }
-    for (int k = 0; k < n; ++k) {
-        const CPdfReplacementRequest& request = requests[static_cast<size_t>(k)];
+    RequestsByPage byPage;
+    for (size_t k = 0; k < requests.size(); ++k) {
+        const CPdfReplacementRequest& request = requests[k];
         const bool pageText = request.scope == ScopeTextStreams;
         const bool plainTextLink = request.scope == ScopeHyperlinks && request.isPlainTextLink;
-        if (!pageText && !plainTextLink)
+        if (pageText || plainTextLink)
+            byPage.Add(k, request.page);
+    }
+    // Page by page: the text of one page never depends on another's, so
+    // each page takes its requests in list order, is rendered once they are
+    // applied, and leaves the cache; a large book is never held whole.
+    for (int p = 1; p <= pages && !byPage.Empty(); ++p) {
+        if (!GetPage(p))
+            break; // no page lies beyond the last one the tree holds
+        if (!ReportProgress(kStep, static_cast<int>(66 * (static_cast<double>(p) / pages)))) {
+            ClearContentCache();
+            return false;
+        }
+        const std::vector<size_t>& onPage = byPage.For(p);
+        if (onPage.empty())
             continue;
-        const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
-        for (int p = 1; p <= pages; ++p) {
-            if (!GetPage(p))
-                break; // no page lies beyond the last one the tree holds
-            if (!ReportProgress(kStep, SearchProgressPercent(0, 66, k, n, p, pages))) {
-                ClearContentCache();
-                return false;
-            }
-            if (request.page != 0 && request.page != p)
-                continue;
-            CPdfContentStream* stream = GetPageContentStream(p);
-            if (!stream)
-                continue;
+        CPdfContentStream* stream = GetPageContentStream(p);
+        if (!stream)
+            continue;
+        for (const size_t k : onPage) {
+            const CPdfReplacementRequest& request = requests[k];
+            const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
             const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(*this, p, rect);
         }
+        if (stream->HasTextChanges())
+            RenderChangedPage(*stream);
     }
     return true;
 }

@@ -13,35 +13,68 @@ bool CPdfDocument::SearchTextStream(CPdfSearchResults& results,
     static const char* const kStep = "Searching in text streams";
     IntegrityCheck();
     const int pages = GetPageCount();
-    const int n = static_cast<int>(requests.size());
     if (!ReportProgress(kStep, 0))
         return false;
-    for (int k = 0; k < n; ++k) {
-        const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
+
+    // The requests that search page text, checked in order up to the first
+    // invalid one, whose error is raised once those before it have run.
+    struct Active {
+        const CPdfSearchRequest* request;
+        std::wstring open;
+        std::wstring close;
+        CPdfSearchResults found;
+    };
+    std::vector<Active> active;
+    const char* invalid = nullptr;
+    for (const CPdfSearchRequest& request : requests) {
         if (request.scope != ScopeAll && request.scope != ScopeTextStreams)
             continue;
-        if (request.openBracket.empty() || request.closeBracket.empty())
-            throw PdfExcpt(kContext, "Invalid text search request - one of brackets is missing");
-        if (request.page != 0 && (request.page < 1 || request.page > pages))
-            throw PdfExcpt(kContext, "Invalid text search request - invalid page number");
-        const std::wstring open = WideFromWinAnsi(request.openBracket);
-        const std::wstring close = WideFromWinAnsi(request.closeBracket);
-        for (int p = 1; p <= pages; ++p) {
-            // A /Count above the pages the tree holds must not make us walk
-            // up to two billion missing pages.
-            if (!GetPage(p))
-                break;
-            if (!ReportProgress(kStep, SearchProgressPercent(0, 33, k, n, p, pages))) {
+        if (request.openBracket.empty() || request.closeBracket.empty()) {
+            invalid = "Invalid text search request - one of brackets is missing";
+            break;
+        }
+        if (request.page != 0 && (request.page < 1 || request.page > pages)) {
+            invalid = "Invalid text search request - invalid page number";
+            break;
+        }
+        active.push_back(Active{
+            &request, WideFromWinAnsi(request.openBracket), WideFromWinAnsi(request.closeBracket), {}});
+    }
+
+    // Page by page, every request on each page: a page is read once for all
+    // of them, and a large book need not be held whole. The results still
+    // come out request by request, each request's in page order.
+    const auto collect = [&results, &active] {
+        for (Active& each : active) {
+            for (auto& result : each.found)
+                results.push_back(std::move(result));
+            each.found.clear();
+        }
+    };
+    const double reports = static_cast<double>(active.size()) * pages;
+    long long reported = 0;
+    for (int p = 1; p <= pages && !active.empty(); ++p) {
+        // A /Count above the pages the tree holds must not make us walk
+        // up to two billion missing pages.
+        if (!GetPage(p))
+            break;
+        for (Active& each : active) {
+            ++reported;
+            if (!ReportProgress(kStep, static_cast<int>(33 * (reported / reports)))) {
                 ClearContentCache();
+                collect();
                 return false;
             }
-            if (request.page != 0 && request.page != p)
+            if (each.request->page != 0 && each.request->page != p)
                 continue;
             CPdfContentStream* stream = GetPageContentStream(p);
             if (!stream)
                 continue;
-            GetTaggedText(*stream, open, close, results);
+            GetTaggedText(*stream, each.open, each.close, each.found);
         }
     }
+    collect();
+    if (invalid)
+        throw PdfExcpt(kContext, invalid);
     return true;
 }

@@ -106,7 +106,7 @@ bool CPdfDocument::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
             }
             if (request.page != 0 && request.page != p)
                 continue;
-            if (!GetPageContentStream(p))
+            if (!PageHasContent(p))
                 continue; // a page without content is not searched for links
             const CPdfArray* annotations = LookupArray(*page, "Annots");
             if (!annotations)

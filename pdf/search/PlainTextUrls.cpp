@@ -56,11 +56,9 @@ bool CPdfDocument::SearchPlainTextURLs(CPdfSearchResults& results,
             }
             if (request.page != 0 && request.page != p)
                 continue;
-            CPdfContentStream* stream = GetPageContentStream(p);
-            if (!stream)
-                continue;
             std::vector<TextWord> words;
-            stream->GetWords(words);
+            if (!GetPageWords(p, words))
+                continue;
             for (const TextWord& word : words) {
                 if (!LooksLikeAddress(word.text))
                     continue;

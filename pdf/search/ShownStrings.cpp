@@ -6,7 +6,7 @@
 #include "pdf/objects/PdfString.h"
 #include "pdf/search/PdfContentStream.h"
 
-#include <cstdio>
+#include <map>
 
 std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
 {
@@ -21,47 +21,68 @@ void ApplyTextChanges(CPdfContentStream& stream)
 {
     const std::vector<CPdfString*> strings = CollectShownStrings(stream);
     std::vector<bool> shown(strings.size(), false);
-    std::vector<std::vector<const TextItem*>> itemsOf(strings.size());
-    for (const TextItem& item : stream.GetTextItems()) {
+    std::vector<bool> composite(strings.size(), false);
+    std::vector<std::string> values(strings.size());
+    static const char kHex[] = "0123456789ABCDEF";
+    // In the items' current order, replacements still pending in the edit
+    // order included: the list need not be rearranged for it.
+    stream.ForEachTextItem([&](const TextItem& item) {
         if (item.showIndex < 0 || static_cast<size_t>(item.showIndex) >= strings.size())
-            continue;
-        shown[static_cast<size_t>(item.showIndex)] = true;
-        if (!item.text.empty())
-            itemsOf[static_cast<size_t>(item.showIndex)].push_back(&item);
-    }
+            return;
+        const auto i = static_cast<size_t>(item.showIndex);
+        shown[i] = true;
+        if (item.text.empty())
+            return;
+        const unsigned unit = item.modified ? static_cast<unsigned>(item.text[0]) : item.code;
+        if (item.composite) {
+            const char digits[4] = {kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+                                    kHex[unit & 15]};
+            values[i].append(digits, 4);
+            composite[i] = true;
+        } else {
+            values[i] += static_cast<char>(unit & 0xFFu);
+        }
+    });
     for (size_t i = 0; i < strings.size(); ++i) {
         if (!shown[i])
             continue; // shown without a font: nothing to rebuild it from
-        std::string value;
-        bool composite = false;
-        for (const TextItem* item : itemsOf[i]) {
-            const unsigned unit = item->modified ? static_cast<unsigned>(item->text[0]) : item->code;
-            if (item->composite) {
-                char digits[8];
-                std::snprintf(digits, sizeof digits, "%04X", unit & 0xFFFFu);
-                value += digits;
-                composite = true;
-            } else {
-                value += static_cast<char>(unit & 0xFFu);
-            }
-        }
-        if (composite)
+        const std::string& value = values[i];
+        if (composite[i])
             strings[i]->SetHexDigits(value.data(), static_cast<int>(value.size()));
         else
             strings[i]->SetBytes(value.data(), static_cast<int>(value.size()));
     }
 }
 
+void CPdfDocument::RenderChangedPage(CPdfContentStream& stream)
+{
+    ApplyTextChanges(stream);
+    const int page = stream.GetPage();
+    // Held compressed, as saving would compress it: a large book's rendered
+    // pages take several times the size of the whole file.
+    auto rendered = std::make_unique<CPdfStream>();
+    rendered->SetData(stream.RenderToString(), true);
+    rendered->Deflate();
+    m_contentCache.StoreRendered(page, std::move(rendered));
+    m_contentCache.Remove(page); // the stream is gone from here on
+}
+
 void CPdfDocument::WriteBackContentStreams()
 {
     IntegrityCheck();
+    // Pages a replacement changed, whether rendered already or still held
+    // as streams; a page nothing changed keeps its content as it is.
+    std::vector<CPdfContentStream*> changed;
     for (int i = 0; i < m_contentCache.GetCount(); ++i) {
-        CPdfContentStream* stream = m_contentCache.GetAt(i);
-        CPdfDictionary* page = GetPage(stream->GetPage());
-        if (!page)
-            continue;
-        ApplyTextChanges(*stream);
-        const std::string content = stream->RenderToString();
-        ReplacePageContent(*page, content.data(), static_cast<int>(content.size()), false);
+        if (m_contentCache.GetAt(i)->HasTextChanges())
+            changed.push_back(m_contentCache.GetAt(i));
+    }
+    for (CPdfContentStream* stream : changed)
+        RenderChangedPage(*stream);
+    std::map<int, std::unique_ptr<CPdfStream>> rendered = m_contentCache.TakeRendered();
+    for (auto& [number, content] : rendered) {
+        if (CPdfDictionary* page = GetPage(number))
+            StoreCompressedPageContent(*page, *content);
+        content.reset(); // held once, by the page's stream
     }
 }

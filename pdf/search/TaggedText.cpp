@@ -4,27 +4,41 @@
 #include "pdf/search/PdfContentStream.h"
 #include "pdf/search/TagFinder.h"
 
+#include <algorithm>
 #include <map>
 
 void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
                    const std::wstring& closeBracket, CPdfSearchResults& results)
 {
     stream.SortTextItems();
-    const std::wstring text = NormalizeTagText(stream.GetPageText());
+    const std::wstring& text = stream.GetNormalizedPageText();
     std::vector<std::wstring> tags;
     std::vector<int> positions;
     FindTags(text, openBracket, closeBracket, tags, positions);
     if (tags.empty())
         return;
 
-    // The item behind each character of the page text.
-    const std::vector<TextItem>& items = stream.GetTextItems();
-    std::vector<const TextItem*> itemAt;
-    itemAt.reserve(text.size());
-    for (const TextItem& item : items) {
-        for (size_t i = 0; i < item.text.size(); ++i)
-            itemAt.push_back(&item);
+    // The item behind each text position asked for: the positions come in
+    // ascending order, so one walk over the items finds them all.
+    std::vector<size_t> wanted;
+    for (const int position : positions) {
+        wanted.push_back(static_cast<size_t>(position));
+        wanted.push_back(static_cast<size_t>(position) + openBracket.size());
     }
+    std::sort(wanted.begin(), wanted.end());
+    std::map<size_t, const TextItem*> itemAt;
+    size_t next = 0;
+    size_t textPosition = 0;
+    stream.ForEachTextItem([&](const TextItem& item) {
+        const size_t end = textPosition + item.text.size();
+        for (; next < wanted.size() && wanted[next] < end; ++next)
+            itemAt.emplace(wanted[next], &item);
+        textPosition = end;
+    });
+    const auto found = [&itemAt](size_t position) -> const TextItem* {
+        const auto at = itemAt.find(position);
+        return at == itemAt.end() ? nullptr : at->second;
+    };
 
     std::map<CPdfFont*, bool> coverage; // the test asks the font 82 times
     for (size_t t = 0; t < tags.size(); ++t) {
@@ -36,22 +50,20 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
         result->text = tags[t];
         result->openBracket = openBracket;
         result->closeBracket = closeBracket;
-        if (pos < itemAt.size()) {
-            const TextItem& first = *itemAt[pos];
-            result->fontResourceName = first.fontResourceName;
-            result->fontName = first.fontName;
-            if (first.font) {
-                auto known = coverage.find(first.font);
+        if (const TextItem* first = found(pos)) {
+            result->fontResourceName = first->FontResourceName();
+            result->fontName = first->FontName();
+            if (first->font) {
+                auto known = coverage.find(first->font);
                 if (known == coverage.end())
                     known =
-                        coverage.emplace(first.font, CPdfContentStream::CoversBasicSet(*first.font)).first;
+                        coverage.emplace(first->font, CPdfContentStream::CoversBasicSet(*first->font)).first;
                 result->fontCoversBasicSet = known->second;
             }
         }
-        const size_t inner = pos + openBracket.size();
-        if (inner < itemAt.size()) {
-            result->x = itemAt[inner]->x;
-            result->y = itemAt[inner]->y;
+        if (const TextItem* inner = found(pos + openBracket.size())) {
+            result->x = inner->x;
+            result->y = inner->y;
         }
         results.push_back(std::move(result));
     }

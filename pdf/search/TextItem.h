@@ -9,9 +9,9 @@ class CPdfFont;
 // One shown character code of a page: its Unicode text, its box on the page
 // and the string it came from, so the string can be rebuilt after an edit.
 //
-// A large book has millions of items, all kept until it is saved: the small
-// members are packed together, and the font names are views of the font's
-// own strings (the font lives as long as the page's items), not copies.
+// A large book's page has thousands of items, made anew each time the page
+// is read: the small members are packed together, and the font's names are
+// asked of the font (it lives as long as the page's items), not stored.
 struct TextItem {
     double x = 0.0; // start of the character on the page
     double y = 0.0;
@@ -32,10 +32,12 @@ struct TextItem {
     // 0); empty once a replacement has removed the character.
     std::wstring text;
     CPdfFont* font = nullptr; // not owned
-    std::string_view fontResourceName;
-    std::string_view fontName;
     double lineOrder = 0.0;
     double runOrder = 0.0;
+
+    // The font's resource name and its name; empty without a font.
+    std::string_view FontResourceName() const;
+    std::string_view FontName() const;
 };
 
 // A word of the page text, the unit of the plain-text address search.

@@ -6,6 +6,8 @@
 #include "pdf/search/PdfContentStream.h"
 #include "pdf/search/TagFinder.h"
 
+#include <cwchar>
+
 namespace {
 
 // The code that shows c in the font, 0 when there is none. The font's map
@@ -32,21 +34,26 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     ReplacementRect rect;
     if (oldText.empty())
         return rect;
-    std::vector<TextItem>& items = stream.GetTextItems();
     // The first run of items that still show a character (removed ones are
     // skipped) and spell oldText. A book's page is searched once per tag on
-    // it, so the scan walks the items directly and keeps only the match.
+    // it, so the scan walks the compact characters of the edit order.
+    TextEditOrder& order = stream.GetEditOrder();
+    const std::vector<wchar_t>& chars = order.chars;
     const size_t length = oldText.size();
-    std::vector<size_t> match; // indexes of the matching items
+    std::vector<size_t> match; // positions in the edit order
     match.reserve(length);
-    for (size_t i = 0; i < items.size() && match.size() < length; ++i) {
-        if (items[i].text.empty() || NormalizeTagChar(items[i].text[0]) != oldText[0])
-            continue;
-        match.assign(1, i);
-        for (size_t k = i + 1; k < items.size() && match.size() < length; ++k) {
-            if (items[k].text.empty())
+    const wchar_t* const begin = chars.data();
+    const wchar_t* const end = begin + chars.size();
+    for (const wchar_t* at = begin; at < end && match.size() < length; ++at) {
+        // Removed items never equal a character of the text.
+        at = std::wmemchr(at, oldText[0], static_cast<size_t>(end - at));
+        if (!at)
+            break;
+        match.assign(1, static_cast<size_t>(at - begin));
+        for (size_t k = match.front() + 1; k < chars.size() && match.size() < length; ++k) {
+            if (chars[k] == TextEditOrder::kRemoved)
                 continue;
-            if (NormalizeTagChar(items[k].text[0]) != oldText[match.size()])
+            if (chars[k] != oldText[match.size()])
                 break;
             match.push_back(k);
         }
@@ -54,12 +61,16 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     if (match.size() < length)
         return rect;
 
-    const TextItem first = items[match.front()];
+    // The items are reached through the stream's list without reading it
+    // through GetTextItems, which would put the edit order in place.
+    std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+    const TextItem first = items[order.items[match.front()]];
     rect.x1 = rect.oldX1 = first.x;
     rect.y1 = rect.oldY1 = first.y;
     rect.y2 = rect.oldY2 = first.y2;
 
-    std::vector<TextItem> added;
+    std::vector<std::uint32_t> addedItems;
+    std::vector<wchar_t> addedChars;
     double newWidth = 0.0;
     for (const wchar_t c : newText) {
         double width = 0.0;
@@ -72,23 +83,24 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         item.showIndex = first.showIndex;
         item.font = first.font;
         item.modified = true;
-        added.push_back(std::move(item));
+        addedItems.push_back(static_cast<std::uint32_t>(items.size()));
+        addedChars.push_back(NormalizeTagChar(item.text[0]));
+        items.push_back(std::move(item));
         newWidth += width * first.fontHeight;
     }
 
     double oldWidth = 0.0;
     for (const size_t m : match) {
-        TextItem& item = items[m];
+        TextItem& item = items[order.items[m]];
         oldWidth += item.x2 - item.x;
         item.text.clear();
         item.modified = true;
+        order.chars[m] = TextEditOrder::kRemoved;
     }
-    // Grow by a little at a time: every tag on the page adds a few items,
-    // and doubling the list would double the page's memory for them.
-    if (items.size() + added.size() > items.capacity())
-        items.reserve(items.size() + added.size() + items.size() / 16);
-    const size_t last = match.back();
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(last), added.begin(), added.end());
+    const auto at = static_cast<std::ptrdiff_t>(match.back());
+    order.items.insert(order.items.begin() + at, addedItems.begin(), addedItems.end());
+    order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
+    stream.MarkTextChanged();
 
     rect.x2 = rect.x1 + newWidth;
     rect.oldX2 = rect.oldX1 + oldWidth;

@@ -58,6 +58,7 @@ void AdjustUnderlines(CPdfContentStream& stream, const ReplacementRect& rect)
     const int rotation = stream.GetRotation();
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
         return;
+    stream.MarkTextChanged(); // its drawing operators may change
     const double delta = (rect.oldX2 - rect.oldX1) - (rect.x2 - rect.x1);
     const double x1 = rect.x1;
     const double x2 = rect.x2;

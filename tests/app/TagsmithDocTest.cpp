@@ -3,6 +3,10 @@
 #include "pdf/objects/PdfExcpt.h"
 #include "ui/texts/Texts.h"
 
+#include "support/EbookMakers.h"
+#include "support/PdfMakers.h"
+#include "support/QpdfFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -268,4 +272,36 @@ TEST(TagsmithDoc, CancelledOrFailedBrandGoesBackToReady)
     EXPECT_EQ(Describe(CollectJob(queue)), "state done(1,1) state ");
     EXPECT_EQ(doc.GetState(), JobState::Ready);
     EXPECT_EQ(doc.GetErrorText(), LoadText(134));
+}
+
+TEST(TagsmithDoc, WaitWhileStateReturnsOnceARealJobEnds)
+{
+    ScopedTempDir dir;
+    const std::string input =
+        WriteLinkedPage(dir.File("book.pdf"), "BT /F1 12 Tf 72 700 Td (By -8-Name-8-) Tj ET", "[]", {});
+    const std::string output = dir.File("out.pdf");
+    CMessageQueue queue; // a listener is posted to while the caller waits
+    CTagsmithDoc doc;
+    doc.AddListener(&queue);
+
+    doc.StartLoad(WideFromUtf8(input));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+    std::vector<TagField> fields;
+    doc.GetFields(fields);
+    ASSERT_EQ(fields.size(), 1u);
+
+    doc.SetReady();
+    doc.StartBrand(WideFromUtf8(output), {L"Ada"});
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Branding, 60s));
+    EXPECT_EQ(doc.GetState(), JobState::Idle) << WideToUtf8(doc.GetErrorText());
+    EXPECT_NE(PdfToText(output).find("By Ada"), std::string::npos);
+}
+
+TEST(TagsmithDoc, WaitWhileStateTellsWhetherTheStateStayed)
+{
+    CTagsmithDoc doc;
+    EXPECT_TRUE(doc.WaitWhileState(JobState::Idle, 1ms));     // nothing changes it: the timeout passes
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s)); // already different: no wait
+    EXPECT_EQ(doc.GetState(), JobState::Idle);
 }

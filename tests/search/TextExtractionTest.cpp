@@ -56,8 +56,8 @@ TEST(TextExtractionTest, ShownCodesBecomeItemsWithGeometry)
     EXPECT_DOUBLE_EQ(items[0].y2, 712);
     EXPECT_NEAR(items[0].x2, 72 + 0.722 * 12, 1e-9); // Helvetica H is 722 units wide
     EXPECT_DOUBLE_EQ(items[1].x, items[0].x2);
-    EXPECT_EQ(items[0].fontResourceName, "F1");
-    EXPECT_EQ(items[0].fontName, "Helvetica");
+    EXPECT_EQ(items[0].FontResourceName(), "F1");
+    EXPECT_EQ(items[0].FontName(), "Helvetica");
     EXPECT_FALSE(items[0].composite);
     EXPECT_FALSE(items[0].modified);
     EXPECT_EQ(items[0].page, 1);
@@ -103,11 +103,11 @@ TEST(TextExtractionTest, StateOperatorsThatChangeNothing)
                     "q 2 0 0 2 0 0 cm BT /F1 10 Tf 10 20 Td Q (y) Tj ET"));
     const auto& items = pages.Page(1).GetTextItems();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].fontResourceName, "F2");
+    EXPECT_EQ(items[0].FontResourceName(), "F2");
     EXPECT_DOUBLE_EQ(items[0].fontHeight, 20);
     EXPECT_DOUBLE_EQ(items[1].x, 10);
     EXPECT_DOUBLE_EQ(items[1].y, 20);
-    EXPECT_EQ(items[1].fontResourceName, "F2");
+    EXPECT_EQ(items[1].FontResourceName(), "F2");
     EXPECT_DOUBLE_EQ(items[1].fontHeight, 20);
 }
 

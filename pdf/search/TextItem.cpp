@@ -1,0 +1,13 @@
+#include "pdf/search/TextItem.h"
+
+#include "pdf/search/ContentFontAccess.h"
+
+std::string_view TextItem::FontResourceName() const
+{
+    return font ? std::string_view(ContentFontAccess::GetTag(*font)) : std::string_view();
+}
+
+std::string_view TextItem::FontName() const
+{
+    return font ? std::string_view(ContentFontAccess::GetName(*font)) : std::string_view();
+}
