@@ -1,6 +1,7 @@
 #include "pdf/search/PageFonts.h"
 
 #include "pdf/fonts/PdfFontSet.h"
+#include "pdf/search/PdfContentStream.h"
 
 CPageFonts::CPageFonts(std::unique_ptr<CPdfFontSet> set) : m_set(std::move(set)) {}
 
@@ -17,4 +18,15 @@ const CPageFonts::SimpleFontCodes& CPageFonts::CodesOf(CPdfFont& font)
         (*codes)[code] = ContentFontAccess::Decode(font, code);
     m_codes.emplace_back(&font, std::move(codes));
     return *m_codes.back().second;
+}
+
+bool CPageFonts::CoversBasicSet(CPdfFont& font)
+{
+    for (const auto& [known, covers] : m_coverage) {
+        if (known == &font)
+            return covers;
+    }
+    const bool covers = CPdfContentStream::CoversBasicSet(font);
+    m_coverage.emplace_back(&font, covers);
+    return covers;
 }

@@ -25,8 +25,11 @@ public:
 
     CPdfFontSet& GetSet() const { return *m_set; }
     const SimpleFontCodes& CodesOf(CPdfFont& font);
+    // CPdfContentStream::CoversBasicSet, asked once per font.
+    bool CoversBasicSet(CPdfFont& font);
 
 private:
     std::unique_ptr<CPdfFontSet> m_set;
     std::vector<std::pair<CPdfFont*, std::unique_ptr<SimpleFontCodes>>> m_codes;
+    std::vector<std::pair<CPdfFont*, bool>> m_coverage;
 };

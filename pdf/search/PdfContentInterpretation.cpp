@@ -11,6 +11,11 @@ CPdfFontSet* CPdfContentStream::GetFontResources() const
     return m_fonts ? &m_fonts->GetSet() : nullptr;
 }
 
+bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
+{
+    return m_fonts ? m_fonts->CoversBasicSet(font) : CoversBasicSet(font);
+}
+
 static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
 
 CPdfGraphicsState CPdfGraphicsState::ForRotation(int rotation)
@@ -76,7 +81,11 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_textSorted = false;
     m_sortReordered = false;
     ItemsMayChange();
-    m_textItems.reserve(ShownBytesBound());
+    const size_t bound = ShownBytesBound();
+    // Storage handed on from page to page fits the next page only if it
+    // has room to spare: pages of a book differ a little in length.
+    if (bound > m_textItems.capacity())
+        m_textItems.reserve(bound + bound / 4);
     m_savedStates.clear();
     m_unsavedPushes = 0;
     m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));

@@ -64,6 +64,8 @@ public:
     // Whether the font has a code for every character of the basic set that
     // tags and typical replacement values are written with.
     static bool CoversBasicSet(CPdfFont& font);
+    // The same for one of this page's fonts, remembered with the fonts.
+    bool FontCoversBasicSet(CPdfFont& font) const;
 
     // The strings that a text-showing operator (Tj ' " TJ) shows, in the
     // order the show counter counts them: each string operand, and the

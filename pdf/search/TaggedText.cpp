@@ -40,7 +40,6 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
         return at == itemAt.end() ? nullptr : at->second;
     };
 
-    std::map<CPdfFont*, bool> coverage; // the test asks the font 82 times
     for (size_t t = 0; t < tags.size(); ++t) {
         const size_t pos = static_cast<size_t>(positions[t]);
         auto result = std::make_unique<CPdfSearchResult>();
@@ -53,13 +52,8 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
         if (const TextItem* first = found(pos)) {
             result->fontResourceName = first->FontResourceName();
             result->fontName = first->FontName();
-            if (first->font) {
-                auto known = coverage.find(first->font);
-                if (known == coverage.end())
-                    known =
-                        coverage.emplace(first->font, CPdfContentStream::CoversBasicSet(*first->font)).first;
-                result->fontCoversBasicSet = known->second;
-            }
+            if (first->font)
+                result->fontCoversBasicSet = stream.FontCoversBasicSet(*first->font);
         }
         if (const TextItem* inner = found(pos + openBracket.size())) {
             result->x = inner->x;

@@ -48,7 +48,7 @@ TEST(TextExtractionTest, ShownCodesBecomeItemsWithGeometry)
     Pages pages(One("BT /F1 12 Tf 72 700 Td (Hi) Tj ET"));
     const auto& items = pages.Page(1).GetTextItems();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].text, L"H");
+    EXPECT_EQ(std::wstring_view(items[0].text), L"H");
     EXPECT_EQ(items[0].code, 'H');
     EXPECT_DOUBLE_EQ(items[0].x, 72);
     EXPECT_DOUBLE_EQ(items[0].y, 700);
