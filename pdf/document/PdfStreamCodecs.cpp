@@ -28,8 +28,10 @@ enum class StreamFilter { Flate = 0, Ascii85 = 1 };
 // cannot blow up into unbounded memory.
 constexpr size_t kMaxExpansion = 100;
 
-// Initial output room, grown by doubling up to the cap as data comes.
-constexpr size_t kMinInflateChunk = 64 * 1024;
+// Initial output room (at least; four times the input when more), grown by
+// doubling up to the cap as data comes. Small: a book inflates thousands of
+// page streams of a few kilobytes, and the room is cleared before use.
+constexpr size_t kMinInflateChunk = 4 * 1024;
 
 // Ends a zlib stream whatever way the function leaves.
 class InflateSession {

@@ -186,23 +186,30 @@ void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess
         g_run.runAdvance = 0.0;
     }
 
-    TextItem& item = m_textItems.emplace_back();
-    item.x = x0 + g_run.runAdvance;
-    item.y = y0;
-    item.x2 = item.x + advance;
-    item.y2 = y0 + height;
-    item.fontHeight = height;
-    item.page = m_page;
-    item.text.assign(1, unit);
-    item.code = static_cast<std::uint16_t>(code);
-    item.font = &font;
-    item.composite = composite;
-    item.showIndex = m_showCounter;
-    if (place.runsAcrossRotation) {
-        item.runsAcrossRotation = true;
-        item.lineOrder = 10000 - x0; // higher lines of the unturned page first
-        item.runOrder = y0 + g_run.runAdvance;
-    }
+    // Every member given: a page makes thousands of items, and clearing each
+    // before filling it in costs more than the rest.
+    const double x = x0 + g_run.runAdvance;
+    TextItemText text;
+    text.assign(1, unit);
+    const bool across = place.runsAcrossRotation;
+    m_textItems.push_back(TextItem{
+        .x = x,
+        .y = y0,
+        .x2 = x + advance,
+        .y2 = y0 + height,
+        .fontHeight = height,
+        // Across a turned page: higher lines of the unturned page first.
+        .lineOrder = across ? 10000 - x0 : 0.0,
+        .runOrder = across ? y0 + g_run.runAdvance : 0.0,
+        .font = &font,
+        .page = m_page,
+        .showIndex = m_showCounter,
+        .text = text,
+        .code = static_cast<std::uint16_t>(code),
+        .modified = false,
+        .composite = composite,
+        .runsAcrossRotation = across,
+    });
 
     g_run.runAdvance += advance;
 }

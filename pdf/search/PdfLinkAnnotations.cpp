@@ -9,8 +9,12 @@
 #include "pdf/search/TagFinder.h"
 #include "pdf/search/WinAnsiText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -163,38 +167,59 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
     static const char* const kContext = "CPdfDocument::Replace()";
     IntegrityCheck();
     const int pages = GetPageCount();
-    const int n = static_cast<int>(requests.size());
-    for (int k = 0; k < n; ++k) {
-        const CPdfReplacementRequest& request = requests[static_cast<size_t>(k)];
+    // What each link request writes, and which pages it applies to: every
+    // page (no page given) or its own. A book brings a request per link, so
+    // the pages are walked once, each with its requests in list order.
+    struct LinkRequest {
+        const CPdfReplacementRequest* request;
+        std::string pattern;
+        std::string replacement;
+    };
+    std::vector<LinkRequest> links;
+    std::vector<size_t> everyPage;
+    std::unordered_map<int, std::vector<size_t>> byPage;
+    for (const CPdfReplacementRequest& request : requests) {
         if (request.scope != ScopeHyperlinks || !request.isAnnotatedLink)
             continue;
         // A value the code page cannot hold becomes empty, so the tag is
         // removed rather than written with substitute characters.
-        std::string pattern;
-        std::string replacement;
-        WinAnsiFromWide(request.openBracket + request.text + request.closeBracket, pattern);
-        WinAnsiFromWide(request.replacement, replacement);
-        for (int p = 1; p <= pages; ++p) {
-            CPdfDictionary* page = GetPage(p);
-            if (!page)
-                break; // no page lies beyond the last one the tree holds
-            if (!ReportProgress("Applying replacements in link annotations",
-                                SearchProgressPercent(66, 33, k, n, p, pages, true))) {
-                ClearContentCache();
-                return false;
-            }
-            if (request.page > 0 && request.page != p)
-                continue;
-            const CPdfArray* annotations = AnnotationsOf(*this, *page);
-            if (!annotations)
-                continue;
+        LinkRequest link{&request, {}, {}};
+        WinAnsiFromWide(request.openBracket + request.text + request.closeBracket, link.pattern);
+        WinAnsiFromWide(request.replacement, link.replacement);
+        (request.page > 0 ? byPage[request.page] : everyPage).push_back(links.size());
+        links.push_back(std::move(link));
+    }
+    std::vector<size_t> onPage;
+    for (int p = 1; p <= pages && !links.empty(); ++p) {
+        CPdfDictionary* page = GetPage(p);
+        if (!page)
+            break; // no page lies beyond the last one the tree holds
+        if (!ReportProgress("Applying replacements in link annotations",
+                            66 + static_cast<int>(33 * (static_cast<double>(p) / pages)))) {
+            ClearContentCache();
+            return false;
+        }
+        onPage.clear();
+        const auto own = byPage.find(p);
+        if (own == byPage.end())
+            onPage = everyPage;
+        else
+            std::merge(everyPage.begin(), everyPage.end(), own->second.begin(), own->second.end(),
+                       std::back_inserter(onPage));
+        if (onPage.empty())
+            continue;
+        const CPdfArray* annotations = AnnotationsOf(*this, *page);
+        if (!annotations)
+            continue;
+        for (const size_t k : onPage) {
+            const LinkRequest& link = links[k];
             for (int i = 0; i < annotations->GetCount(); ++i) {
                 const IPdfObject* element = annotations->GetAt(i);
                 const CPdfDictionary* annotation = AnnotationOf(*this, element);
                 if (!annotation)
                     continue;
                 const int number = static_cast<const CPdfIndirectRef&>(*element).GetNumber();
-                for (const int named : request.annotationObjects) {
+                for (const int named : link.request->annotationObjects) {
                     if (named != number)
                         continue;
                     if (!IsLink(*annotation, kContext))
@@ -206,7 +231,7 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
                     uri->ToBytes();
                     if (uri->GetLength() == 0)
                         continue;
-                    uri->ReplaceAll(pattern, replacement);
+                    uri->ReplaceAll(link.pattern, link.replacement);
                 }
             }
         }

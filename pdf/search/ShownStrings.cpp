@@ -20,9 +20,11 @@ std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
 void ApplyTextChanges(CPdfContentStream& stream)
 {
     const std::vector<CPdfString*> strings = CollectShownStrings(stream);
-    std::vector<bool> shown(strings.size(), false);
-    std::vector<bool> composite(strings.size(), false);
+    std::vector<char> shown(strings.size(), 0);
+    std::vector<char> composite(strings.size(), 0);
     std::vector<std::string> values(strings.size());
+    for (size_t i = 0; i < strings.size(); ++i)
+        values[i].reserve(static_cast<size_t>(strings[i]->GetLength())); // about what it held
     static const char kHex[] = "0123456789ABCDEF";
     // In the items' current order, replacements still pending in the edit
     // order included: the list need not be rearranged for it.
@@ -30,7 +32,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
         if (item.showIndex < 0 || static_cast<size_t>(item.showIndex) >= strings.size())
             return;
         const auto i = static_cast<size_t>(item.showIndex);
-        shown[i] = true;
+        shown[i] = 1;
         if (item.text.empty())
             return;
         const unsigned unit = item.modified ? static_cast<unsigned>(item.text[0]) : item.code;
@@ -38,7 +40,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
             const char digits[4] = {kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
                                     kHex[unit & 15]};
             values[i].append(digits, 4);
-            composite[i] = true;
+            composite[i] = 1;
         } else {
             values[i] += static_cast<char>(unit & 0xFFu);
         }
