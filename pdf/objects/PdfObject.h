@@ -1,8 +1,5 @@
 #pragma once
 
-#include "pdf/objects/ObjectPool.h"
-
-#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,15 +34,6 @@ public:
     // Deep copy.
     virtual std::unique_ptr<IPdfObject> Clone() const = 0;
     virtual ~IPdfObject() = default;
-
-    // Objects are made and dropped in great numbers: small ones come from
-    // the object pool (the size given on delete is that of the whole
-    // object, the destructor being virtual).
-    static void* operator new(std::size_t size) { return CPdfObjectPool::Allocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept
-    {
-        CPdfObjectPool::Release(block, size);
-    }
 
 protected:
     IPdfObject() = default;
