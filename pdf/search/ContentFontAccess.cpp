@@ -3,14 +3,9 @@
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/fonts/PdfFontSet.h"
 
-CPdfFontSet* ContentFontAccess::MakeFontSet(CPdfDocument& document, CPdfDictionary& fonts)
+std::unique_ptr<CPdfFontSet> ContentFontAccess::MakeFontSet(CPdfDocument& document, CPdfDictionary& fonts)
 {
-    return new CPdfFontSet(document, fonts);
-}
-
-void ContentFontAccess::DeleteFontSet(CPdfFontSet* set)
-{
-    delete set;
+    return std::make_unique<CPdfFontSet>(document, fonts);
 }
 
 CPdfFont* ContentFontAccess::FindByTag(CPdfFontSet& set, const std::string& tag)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CPdfDictionary;
@@ -16,9 +17,8 @@ public:
         double width = 0.0;        // advance in text space units
     };
 
-    // The fonts of a Font resource dictionary; owned by the caller, freed with DeleteFontSet.
-    static CPdfFontSet* MakeFontSet(CPdfDocument& document, CPdfDictionary& fonts);
-    static void DeleteFontSet(CPdfFontSet* set);
+    // The fonts of a Font resource dictionary.
+    static std::unique_ptr<CPdfFontSet> MakeFontSet(CPdfDocument& document, CPdfDictionary& fonts);
     static CPdfFont* FindByTag(CPdfFontSet& set, const std::string& tag);
 
     static bool IsComposite(CPdfFont& font);

@@ -137,8 +137,7 @@ std::shared_ptr<CPageFonts> CPdfContentCache::GetFontSet(CPdfDocument& document,
         if (found != m_fontSets.end())
             return found->second;
     }
-    auto set = std::make_shared<CPageFonts>(
-        std::unique_ptr<CPdfFontSet>(ContentFontAccess::MakeFontSet(document, fonts)));
+    auto set = std::make_shared<CPageFonts>(ContentFontAccess::MakeFontSet(document, fonts));
     if (!key.empty()) {
         if (m_fontSets.size() >= kMaxFontSets)
             m_fontSets.clear(); // the pages still using them keep them alive

@@ -6,6 +6,7 @@
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -111,10 +112,15 @@ bool CPdfDocument::Search(CPdfSearchResults& results, const std::vector<CPdfSear
     IntegrityCheck();
     if (!SearchTextStream(results, requests))
         return false;
+    // A page's tags are mostly set in one or two fonts: each is looked up once.
+    std::map<std::pair<int, std::string>, std::string> fontNames;
     for (const auto& result : results) {
-        const std::string name = FontNameOf(*this, result->page, result->fontResourceName);
-        if (!name.empty())
-            result->fontName = name;
+        const auto key = std::make_pair(result->page, result->fontResourceName);
+        auto known = fontNames.find(key);
+        if (known == fontNames.end())
+            known = fontNames.emplace(key, FontNameOf(*this, result->page, result->fontResourceName)).first;
+        if (!known->second.empty())
+            result->fontName = known->second;
     }
     if (!ReportProgress("Search text", 33)) {
         ClearContentCache();
