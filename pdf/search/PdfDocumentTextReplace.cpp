@@ -2,46 +2,10 @@
 #include "pdf/document/PdfDocument.h"
 #include "pdf/search/PdfContentStream.h"
 #include "pdf/search/PdfReplacementRequest.h"
-#include "pdf/search/SearchProgress.h"
+#include "pdf/search/RequestsByPage.h"
 #include "pdf/search/TextReplacement.h"
 
-#include <algorithm>
-#include <iterator>
-#include <unordered_map>
 #include <vector>
-
-namespace {
-
-// Which requests apply to which page, each page's in list order: those for
-// every page (page 0) merged with those for the page itself.
-class RequestsByPage {
-public:
-    void Add(size_t index, int page)
-    {
-        if (page == 0)
-            m_everyPage.push_back(index);
-        else
-            m_byPage[page].push_back(index);
-    }
-    bool Empty() const { return m_everyPage.empty() && m_byPage.empty(); }
-    const std::vector<size_t>& For(int page)
-    {
-        const auto own = m_byPage.find(page);
-        if (own == m_byPage.end())
-            return m_everyPage;
-        m_merged.clear();
-        std::merge(m_everyPage.begin(), m_everyPage.end(), own->second.begin(), own->second.end(),
-                   std::back_inserter(m_merged));
-        return m_merged;
-    }
-
-private:
-    std::vector<size_t> m_everyPage;
-    std::unordered_map<int, std::vector<size_t>> m_byPage;
-    std::vector<size_t> m_merged;
-};
-
-} // namespace
 
 bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests)
 {
@@ -52,13 +16,17 @@ bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest
         ClearContentCache();
         return false;
     }
-    RequestsByPage byPage;
+    CRequestsByPage byPage;
     for (size_t k = 0; k < requests.size(); ++k) {
         const CPdfReplacementRequest& request = requests[k];
         const bool pageText = request.scope == ScopeTextStreams;
         const bool plainTextLink = request.scope == ScopeHyperlinks && request.isPlainTextLink;
-        if (pageText || plainTextLink)
-            byPage.Add(k, request.page);
+        if (!pageText && !plainTextLink)
+            continue;
+        if (request.page == 0)
+            byPage.AddForEveryPage(k);
+        else
+            byPage.AddForPage(k, request.page);
     }
     // Page by page: the text of one page never depends on another's, so
     // each page takes its requests in list order, is rendered once they are

@@ -2,7 +2,6 @@
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfExcpt.h"
 #include "pdf/search/PdfSearchResult.h"
-#include "pdf/search/SearchProgress.h"
 #include "pdf/search/TaggedText.h"
 #include "pdf/search/WinAnsiText.h"
 

@@ -5,15 +5,13 @@
 #include "pdf/objects/PdfName.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/RequestsByPage.h"
 #include "pdf/search/SearchProgress.h"
 #include "pdf/search/TagFinder.h"
 #include "pdf/search/WinAnsiText.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -176,8 +174,7 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
         std::string replacement;
     };
     std::vector<LinkRequest> links;
-    std::vector<size_t> everyPage;
-    std::unordered_map<int, std::vector<size_t>> byPage;
+    CRequestsByPage byPage;
     for (const CPdfReplacementRequest& request : requests) {
         if (request.scope != ScopeHyperlinks || !request.isAnnotatedLink)
             continue;
@@ -186,10 +183,12 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
         LinkRequest link{&request, {}, {}};
         WinAnsiFromWide(request.openBracket + request.text + request.closeBracket, link.pattern);
         WinAnsiFromWide(request.replacement, link.replacement);
-        (request.page > 0 ? byPage[request.page] : everyPage).push_back(links.size());
+        if (request.page > 0)
+            byPage.AddForPage(links.size(), request.page);
+        else
+            byPage.AddForEveryPage(links.size());
         links.push_back(std::move(link));
     }
-    std::vector<size_t> onPage;
     for (int p = 1; p <= pages && !links.empty(); ++p) {
         CPdfDictionary* page = GetPage(p);
         if (!page)
@@ -199,13 +198,7 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
             ClearContentCache();
             return false;
         }
-        onPage.clear();
-        const auto own = byPage.find(p);
-        if (own == byPage.end())
-            onPage = everyPage;
-        else
-            std::merge(everyPage.begin(), everyPage.end(), own->second.begin(), own->second.end(),
-                       std::back_inserter(onPage));
+        const std::vector<size_t>& onPage = byPage.For(p);
         if (onPage.empty())
             continue;
         const CPdfArray* annotations = AnnotationsOf(*this, *page);
