@@ -8,6 +8,7 @@
 #include "pdf/search/PdfContentStream.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
+#include "support/ObjectFixtures.h"
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
 
@@ -73,16 +74,6 @@ std::vector<CPdfReplacementRequest> Branded(const CPdfSearchResults& results)
         requests.back().replacement = result->text == L"Name" ? L"Ada" : L"web";
     }
     return requests;
-}
-
-std::string ContentOf(CPdfDocument& document, int number)
-{
-    CPdfDictionary* page = document.GetPage(number);
-    int length = 0;
-    document.GetPageContent(*page, nullptr, length);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    document.GetPageContent(*page, bytes.data(), length);
-    return bytes;
 }
 
 } // namespace
@@ -179,8 +170,9 @@ TEST(ContentCacheTest, OnlyPagesWithAReplacementAreRewritten)
 
     CPdfDocument saved;
     saved.Load(out);
-    EXPECT_EQ(ContentOf(saved, 2), untouched);
-    EXPECT_NE(ContentOf(saved, 1).find("<416461>"), std::string::npos) << ContentOf(saved, 1);
+    EXPECT_EQ(DecodedPageContent(saved, 2), untouched);
+    EXPECT_NE(DecodedPageContent(saved, 1).find("<416461>"), std::string::npos)
+        << DecodedPageContent(saved, 1);
     EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Ada", L"No", L"tag", L"here"}));
 }
 

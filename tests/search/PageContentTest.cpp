@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string PageContent(CPdfDocument& document, int number)
-{
-    CPdfDictionary* page = document.GetPage(number);
-    int length = 0;
-    document.GetPageContent(*page, nullptr, length);
-    std::string bytes(static_cast<size_t>(length), '\0');
-    document.GetPageContent(*page, bytes.data(), length);
-    return bytes;
-}
-
 std::vector<std::string> OperatorNames(const std::string& content)
 {
     auto stream = CPdfContentStream::ParseFromBuf(content.data(), static_cast<int>(content.size()), 1);
@@ -46,7 +36,7 @@ TEST(PageContentTest, StreamsOfAContentsArrayStayApart)
         dir.File("array.pdf"), {{{std::string("q ") + kLine1 + " Q", std::string("q ") + kLine2 + " Q"}}});
     CPdfDocument document;
     document.Load(file);
-    const std::string content = PageContent(document, 1);
+    const std::string content = DecodedPageContent(document, 1);
     const std::vector<std::string> names = OperatorNames(content);
     ASSERT_EQ(names.size(), 14u) << content;
     EXPECT_EQ(names[6], "Q");
@@ -72,7 +62,7 @@ TEST(PageContentTest, ReplacedContentOfAnArrayPageRendersTheSamePage)
     {
         CPdfDocument document;
         document.Load(input);
-        const std::string content = PageContent(document, 1);
+        const std::string content = DecodedPageContent(document, 1);
         auto stream = CPdfContentStream::ParseFromBuf(content.data(), static_cast<int>(content.size()), 1);
         const std::string rendered = stream->RenderToString();
         CPdfDictionary* page = document.GetPage(1);
@@ -81,7 +71,7 @@ TEST(PageContentTest, ReplacedContentOfAnArrayPageRendersTheSamePage)
         const IPdfObject* contents = page->Lookup("Contents");
         ASSERT_EQ(contents->GetType(), PdfObjectType::IndirectRef);
         EXPECT_EQ(static_cast<const CPdfIndirectRef*>(contents)->GetNumber(), 11);
-        EXPECT_EQ(PageContent(document, 1), rendered);
+        EXPECT_EQ(DecodedPageContent(document, 1), rendered);
         document.CompressStreams();
         document.Save(output);
     }

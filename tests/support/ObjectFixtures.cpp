@@ -1,5 +1,6 @@
 #include "support/ObjectFixtures.h"
 
+#include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfIndirect.h"
 #include "support/QpdfFixtures.h"
@@ -85,4 +86,18 @@ bool CutObjectsWithQpdf(const std::string& input, const std::string& output, std
 std::string CorpusFile(const std::string& name)
 {
     return std::string(TAGSMITH_SHARED_DIR) + "/corpus/qpdf/" + name;
+}
+
+std::string DecodedPageContent(CPdfDocument& document, int page)
+{
+    CPdfDictionary* dictionary = document.GetPage(page);
+    if (!dictionary) {
+        ADD_FAILURE() << "no page " << page;
+        return std::string();
+    }
+    int length = 0;
+    document.GetPageContent(*dictionary, nullptr, length);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    document.GetPageContent(*dictionary, bytes.data(), length);
+    return bytes;
 }

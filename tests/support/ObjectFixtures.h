@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+class CPdfDocument;
+
 // Parses an indirect object body the way a loaded object is parsed on first
 // use, and returns a copy of the direct object (nullptr for an empty body).
 std::unique_ptr<IPdfObject> ParseBody(std::string_view body);
@@ -38,6 +40,10 @@ struct CutObject {
 // rewrite (e.g. "--stream-data=preserve" to keep the stored filters).
 bool CutObjectsWithQpdf(const std::string& input, const std::string& output, std::vector<CutObject>& objects,
                         std::string& trailer, const std::string& qpdfOptions = "");
+
+// The decoded content of a page of the document, its streams joined as the
+// document joins them.
+std::string DecodedPageContent(CPdfDocument& document, int page);
 
 // The path of a file of the shared qpdf corpus.
 std::string CorpusFile(const std::string& name);
