@@ -10,6 +10,7 @@
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 #include "pdf/objects/PdfString.h"
+#include "pdf/search/PageContentPipeline.h"
 #include "pdf/search/PdfContentCache.h"
 
 #include <memory>
@@ -203,6 +204,7 @@ private:
     void FlattenPages();
 
     // Page content.
+    std::vector<CPdfStream*> PageContentStreams(CPdfDictionary& page);
     std::string ReadPageContent(CPdfDictionary& page);
     CPdfStream& PageContentTarget(CPdfDictionary& page);
 
@@ -256,4 +258,5 @@ private:
 
     // ---- Page content and text (declared last: destroyed first) -------------
     CPdfContentCache m_contentCache{this};
+    CPageContentPipeline m_contentPipeline; // pages compressed on the side
 };

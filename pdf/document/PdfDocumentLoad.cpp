@@ -171,6 +171,13 @@ void CPdfDocument::ParseRawObjects()
     // refused before it takes all memory.
     const long long rawBudget = kRawTextAllowance + kRawTextPerFileByte * static_cast<long long>(m_fileSize);
     long long rawTotal = 0;
+    struct HeldWholeFile {
+        explicit HeldWholeFile(CPdfFile& file) : file(file) { file.HoldWholeFile(); }
+        ~HeldWholeFile() { file.ReleaseWholeFile(); }
+        HeldWholeFile(const HeldWholeFile&) = delete;
+        HeldWholeFile& operator=(const HeldWholeFile&) = delete;
+        CPdfFile& file;
+    } held(m_file);
     for (int number = 1; number < xref.GetSize(); ++number) {
         const XRefEntry& entry = xref.GetEntry(number);
         if (entry.kind == 0)

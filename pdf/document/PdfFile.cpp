@@ -127,6 +127,11 @@ std::unique_ptr<unsigned char[]> CPdfFile::GetRawObject(int number, int& length)
         size = std::min(size, static_cast<long>(*next) - entry.offset);
 
     std::unique_ptr<unsigned char[]> result(new unsigned char[static_cast<size_t>(size) + 1]);
+    if (!m_wholeFile.empty()) {
+        std::memcpy(result.get(), m_wholeFile.data() + begin, static_cast<size_t>(size));
+        length = static_cast<int>(size);
+        return result;
+    }
     if (std::fseek(m_file, begin, SEEK_SET) != 0)
         return nullptr;
     const size_t got = std::fread(result.get(), 1, static_cast<size_t>(size), m_file);
@@ -136,8 +141,28 @@ std::unique_ptr<unsigned char[]> CPdfFile::GetRawObject(int number, int& length)
     return result;
 }
 
+void CPdfFile::HoldWholeFile()
+{
+    // Beyond this the objects are read from the file one by one: holding
+    // the file must not double what a very large file costs.
+    constexpr long kMaxHeld = 256L << 20;
+    if (!m_file || m_fileSize <= 0 || m_fileSize > kMaxHeld || !m_wholeFile.empty())
+        return;
+    std::string bytes(static_cast<size_t>(m_fileSize), '\0');
+    if (std::fseek(m_file, 0, SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+        return; // read as before, object by object
+    m_wholeFile = std::move(bytes);
+}
+
+void CPdfFile::ReleaseWholeFile()
+{
+    m_wholeFile = std::string();
+}
+
 void CPdfFile::CloseFile()
 {
+    m_wholeFile = std::string();
     m_xref.reset();
     if (m_stream) {
         delete m_stream;

@@ -27,6 +27,11 @@ public:
     // The raw text of one object, from its number to its end, in a new
     // buffer; null when there is none.
     std::unique_ptr<unsigned char[]> GetRawObject(int number, int& length);
+    // Holds the whole file in memory (unless it is very large) until
+    // ReleaseWholeFile, so that reading every object in turn costs no seek
+    // and read call for each.
+    void HoldWholeFile();
+    void ReleaseWholeFile();
 
     bool IsOpen() const { return m_isOpen; }
     bool IsEncrypted() const { return m_encrypted; }
@@ -50,4 +55,5 @@ private:
     std::string m_version;
     // Sorted offsets of the objects in use, to tell where each one ends.
     std::vector<int> m_objectStarts;
+    std::string m_wholeFile; // the file's bytes while held, else empty
 };

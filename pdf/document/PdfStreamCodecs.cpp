@@ -29,11 +29,16 @@ enum class StreamFilter { Flate = 0, Ascii85 = 1 };
 constexpr size_t kMaxExpansion = 100;
 
 // Initial output room (at least; four times the input when more), grown by
-// doubling up to the cap as data comes. Small: a book inflates thousands of
-// page streams of a few kilobytes, and the room is cleared before use.
+// doubling up to the cap as data comes.
 constexpr size_t kMinInflateChunk = 4 * 1024;
+// Output room above this is not kept for the next stream.
+constexpr size_t kMaxKeptInflateRoom = 4u << 20;
 
-// Ends a zlib stream whatever way the function leaves.
+// One zlib stream per thread and direction, set up once and reset before
+// each use: a book runs thousands of page streams through zlib, and setting
+// up a stream allocates and clears its window and tables (a quarter of a
+// megabyte for deflating at level 9) every time. A reset stream works as a
+// new one would.
 class InflateSession {
 public:
     InflateSession() = default;
@@ -44,12 +49,17 @@ public:
         if (m_started)
             inflateEnd(&m_stream);
     }
-    bool Start()
+    // The thread's stream, ready for new input; nullptr when zlib cannot
+    // set one up.
+    static z_stream* Ready()
     {
-        m_started = inflateInit(&m_stream) == Z_OK;
-        return m_started;
+        thread_local InflateSession session;
+        if (!session.m_started)
+            session.m_started = inflateInit(&session.m_stream) == Z_OK;
+        else if (inflateReset(&session.m_stream) != Z_OK)
+            return nullptr;
+        return session.m_started ? &session.m_stream : nullptr;
     }
-    z_stream& Stream() { return m_stream; }
 
 private:
     z_stream m_stream{};
@@ -66,12 +76,15 @@ public:
         if (m_started)
             deflateEnd(&m_stream);
     }
-    bool Start()
+    static z_stream* Ready()
     {
-        m_started = deflateInit(&m_stream, 9) == Z_OK;
-        return m_started;
+        thread_local DeflateSession session;
+        if (!session.m_started)
+            session.m_started = deflateInit(&session.m_stream, 9) == Z_OK;
+        else if (deflateReset(&session.m_stream) != Z_OK)
+            return nullptr;
+        return session.m_started ? &session.m_stream : nullptr;
     }
-    z_stream& Stream() { return m_stream; }
 
 private:
     z_stream m_stream{};
@@ -85,21 +98,28 @@ std::string InflateCapped(const std::string& input)
     const size_t expansionCap = kMaxExpansion * input.size();
     const size_t cap = std::min<size_t>(expansionCap, INT_MAX);
 
-    InflateSession session;
-    if (!session.Start())
+    z_stream* stream = InflateSession::Ready();
+    if (!stream)
         throw PdfExcpt(kInflateContext, "Failed to initialize filter");
-    z_stream& zs = session.Stream();
+    z_stream& zs = *stream;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     zs.avail_in = static_cast<uInt>(input.size());
 
-    std::string output;
-    output.resize(std::min(cap, std::max(kMinInflateChunk, 4 * input.size())));
+    // Decoded into room kept from stream to stream: a book inflates
+    // thousands of page streams, and a new buffer for each (cleared, copied
+    // at every doubling and once more at the end) costs more than the
+    // decoding. Only `limit` bytes of it are used, however large it is.
+    thread_local std::string room;
+    size_t limit = std::min(cap, std::max(kMinInflateChunk, 4 * input.size()));
+    if (room.size() < limit)
+        room.resize(limit);
+    limit = std::min(cap, room.size());
     size_t produced = 0;
     while (true) {
-        zs.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
-        zs.avail_out = static_cast<uInt>(output.size() - produced);
+        zs.next_out = reinterpret_cast<Bytef*>(room.data() + produced);
+        zs.avail_out = static_cast<uInt>(limit - produced);
         const int result = inflate(&zs, Z_NO_FLUSH);
-        produced = output.size() - zs.avail_out;
+        produced = limit - zs.avail_out;
         if (result == Z_STREAM_END)
             break;
         if (result < 0 && result != Z_BUF_ERROR)
@@ -108,15 +128,18 @@ std::string InflateCapped(const std::string& input)
         // can come (truncated data keeps what was decoded).
         if (result != Z_OK || zs.avail_out != 0)
             break;
-        if (output.size() >= cap) {
+        if (limit >= cap) {
             if (cap < expansionCap)
                 throw PdfExcpt(kInflateContext, "Decoded data too large");
             break;
         }
-        output.resize(std::min(cap, output.size() * 2));
+        limit = std::min(cap, limit * 2);
+        if (room.size() < limit)
+            room.resize(limit);
     }
-    output.resize(produced);
-    output.shrink_to_fit();
+    std::string output(room.data(), produced);
+    if (room.size() > kMaxKeptInflateRoom)
+        room = std::string();
     return output;
 }
 
@@ -201,10 +224,10 @@ void CPdfStream::Deflate()
     if (!m_compressOnSave)
         return;
 
-    DeflateSession session;
-    if (!session.Start())
+    z_stream* stream = DeflateSession::Ready();
+    if (!stream)
         throw PdfExcpt(kDeflateContext, "Cannot init deflate filter.");
-    z_stream& zs = session.Stream();
+    z_stream& zs = *stream;
     // deflateBound is room enough for one Z_FINISH call to complete, empty
     // data included (which gives the 8-byte empty zlib stream).
     std::string output(deflateBound(&zs, static_cast<uLong>(m_data.size())), '\0');

@@ -69,13 +69,19 @@ int CPdfArray::GetMaxRenderingLen() const
 
 void CPdfArray::Render(char** out, int* length) const
 {
-    std::string text = "[";
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        text += (i + 1) % 10 == 0 ? '\n' : ' ';
-        CPdfRender::AppendChild(text, *m_elements[i], "CPdfArray::Render()", kNotRenderable);
-    }
-    text += ']';
+    std::string text;
+    AppendRendering(text);
     CPdfRender::Output(text, out, length);
+}
+
+void CPdfArray::AppendRendering(std::string& out) const
+{
+    out += '[';
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        out += (i + 1) % 10 == 0 ? '\n' : ' ';
+        CPdfRender::AppendChild(out, *m_elements[i], "CPdfArray::Render()", kNotRenderable);
+    }
+    out += ']';
 }
 
 std::unique_ptr<CPdfArray> CPdfArray::ParseFromBuf(const char* buf, int length, int& consumed, int depth)

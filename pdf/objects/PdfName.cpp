@@ -16,20 +16,25 @@ static bool NeedsEscape(unsigned char c)
     return CPdfLexer::IsDelimiter(c) || CPdfLexer::IsWhiteSpace(c);
 }
 
-std::string CPdfName::Escape(std::string_view name)
+static void AppendEscaped(std::string& out, std::string_view name)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::string text = "/";
+    out += '/';
     for (const char byte : name) {
         const auto c = static_cast<unsigned char>(byte);
         if (NeedsEscape(c)) {
-            text += '#';
-            text += kHex[c >> 4];
-            text += kHex[c & 15];
+            const char escaped[3] = {'#', kHex[c >> 4], kHex[c & 15]};
+            out.append(escaped, 3);
         } else {
-            text += byte;
+            out += byte;
         }
     }
+}
+
+std::string CPdfName::Escape(std::string_view name)
+{
+    std::string text;
+    AppendEscaped(text, name);
     return text;
 }
 
@@ -48,6 +53,11 @@ int CPdfName::GetMaxRenderingLen() const
 void CPdfName::Render(char** out, int* length) const
 {
     CPdfRender::Output(Escape(m_name), out, length);
+}
+
+void CPdfName::AppendRendering(std::string& out) const
+{
+    AppendEscaped(out, m_name);
 }
 
 std::unique_ptr<CPdfName> CPdfName::ParseFromBuf(const char* buf, int length, int& consumed)

@@ -16,6 +16,7 @@ public:
 
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
 
     const char* GetString() const override { return m_name.c_str(); }
     int GetLength() const override { return static_cast<int>(m_name.size()); }

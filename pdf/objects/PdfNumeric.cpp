@@ -38,6 +38,13 @@ int CPdfNumeric::GetMaxRenderingLen() const
 
 void CPdfNumeric::Render(char** out, int* length) const
 {
+    std::string text;
+    AppendRendering(text);
+    CPdfRender::Output(text, out, length);
+}
+
+void CPdfNumeric::AppendRendering(std::string& out) const
+{
     char text[64];
     if (m_isInteger) {
         std::snprintf(text, sizeof text, "%d", m_intValue);
@@ -51,7 +58,7 @@ void CPdfNumeric::Render(char** out, int* length) const
             value = -kMaxRenderedReal;
         std::snprintf(text, sizeof text, "%f", value);
     }
-    CPdfRender::Output(text, out, length);
+    out += text;
 }
 
 // Converts like the C library's strtol on a 32-bit long: as far as it reads,

@@ -15,6 +15,7 @@ public:
 
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
 
     void SetInt(int value);
     void SetReal(double value);

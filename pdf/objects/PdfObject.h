@@ -54,6 +54,11 @@ public:
     virtual void Render(char** out, int* length) const = 0;
     virtual ~IPdfRenderable() = default;
 
+    // Appends the rendered bytes, the same as Render() gives, to `out`:
+    // containers render their children this way, without a buffer for
+    // each. Classes rendered in bulk (content operators and their operands)
+    // override it; the default goes through Render().
+    virtual void AppendRendering(std::string& out) const;
     // Render() into a string, for callers that do not manage raw buffers.
     std::string RenderToString() const;
 

@@ -30,7 +30,7 @@ long long CPdfRender::ChildBound(const IPdfObject& child, const char* context, c
 void CPdfRender::AppendChild(std::string& out, const IPdfObject& child, const char* context,
                              const char* message)
 {
-    out += AsRenderable(child, context, message).RenderToString();
+    AsRenderable(child, context, message).AppendRendering(out);
 }
 
 void CPdfRender::Output(const std::string& text, char** out, int* length)
@@ -41,11 +41,18 @@ void CPdfRender::Output(const std::string& text, char** out, int* length)
     *length = static_cast<int>(text.size());
 }
 
-std::string IPdfRenderable::RenderToString() const
+void IPdfRenderable::AppendRendering(std::string& out) const
 {
     char* buffer = nullptr;
     int length = 0;
     Render(&buffer, &length);
     const std::unique_ptr<char[]> owned(buffer);
-    return std::string(owned.get(), static_cast<size_t>(length));
+    out.append(owned.get(), static_cast<size_t>(length));
+}
+
+std::string IPdfRenderable::RenderToString() const
+{
+    std::string text;
+    AppendRendering(text);
+    return text;
 }

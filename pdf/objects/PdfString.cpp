@@ -39,20 +39,28 @@ int CPdfString::GetMaxRenderingLen() const
 
 void CPdfString::Render(char** out, int* length) const
 {
-    std::string text = "<";
+    std::string text;
+    AppendRendering(text);
+    CPdfRender::Output(text, out, length);
+}
+
+void CPdfString::AppendRendering(std::string& out) const
+{
+    out += '<';
     if (m_isBytes) {
         static const char kHex[] = "0123456789abcdef";
-        text.reserve(2 * m_data.size() + 2);
+        const size_t start = out.size();
+        out.resize(start + 2 * m_data.size());
+        char* digit = out.data() + start;
         for (const char byte : m_data) {
             const auto c = static_cast<unsigned char>(byte);
-            text += kHex[c >> 4];
-            text += kHex[c & 15];
+            *digit++ = kHex[c >> 4];
+            *digit++ = kHex[c & 15];
         }
     } else {
-        text += m_data;
+        out += m_data;
     }
-    text += '>';
-    CPdfRender::Output(text, out, length);
+    out += '>';
 }
 
 const char* CPdfString::GetString() const
@@ -133,9 +141,18 @@ void CPdfString::ReplaceAll(const std::string& pattern, const std::string& repla
 // "(...)": nested parentheses are kept, escapes resolved.
 static std::unique_ptr<CPdfString> ParseLiteral(const char* buf, int length, int& consumed)
 {
-    std::string bytes;
-    int depth = 1;
+    // Most strings hold neither parentheses nor escapes: up to the first
+    // such byte they are taken as they stand, and if that byte closes the
+    // string, in one piece.
     int pos = 1;
+    while (pos < length && buf[pos] != '(' && buf[pos] != ')' && buf[pos] != '\\')
+        ++pos;
+    if (pos < length && buf[pos] == ')') {
+        consumed = pos + 1;
+        return std::make_unique<CPdfString>(buf + 1, pos - 1);
+    }
+    std::string bytes(buf + 1, static_cast<size_t>(pos - 1));
+    int depth = 1;
     while (pos < length) {
         const auto c = static_cast<unsigned char>(buf[pos]);
         if (c == '(') {

@@ -21,6 +21,7 @@ public:
 
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
 
     void Crypt(const unsigned char* key, int keyLength, int algorithm, int objectNumber, int generation,
                int entryKind, bool keyIsObjectKey) override;

@@ -11,11 +11,16 @@ int CInlineImage::GetMaxRenderingLen() const
 void CInlineImage::Render(char** out, int* length) const
 {
     std::string text;
-    text.reserve(m_data.size() + 4);
-    text += "BI";
-    text += m_data;
-    text += "EI";
+    AppendRendering(text);
     CPdfRender::Output(text, out, length);
+}
+
+void CInlineImage::AppendRendering(std::string& out) const
+{
+    out.reserve(out.size() + m_data.size() + 4);
+    out += "BI";
+    out += m_data;
+    out += "EI";
 }
 
 std::unique_ptr<CPdfOperator> CInlineImage::Copy() const

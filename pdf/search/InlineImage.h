@@ -14,6 +14,7 @@ public:
     // "BI", the data, "EI".
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
     std::unique_ptr<CPdfOperator> Copy() const override;
 
     void SetData(const char* data, int length);

@@ -158,7 +158,6 @@ void CPdfContentCache::Clear()
     m_byPage.clear();
     m_streams.clear();
     m_records.clear();
-    m_rendered.clear();
 }
 
 CPdfContentStream* CPdfContentCache::GetAt(int index) const
@@ -177,20 +176,4 @@ const CPdfContentCache::PageRecord* CPdfContentCache::FindRecord(int page) const
 CPdfContentCache::PageRecord& CPdfContentCache::GetRecord(int page)
 {
     return m_records[page];
-}
-
-void CPdfContentCache::StoreRendered(int page, std::unique_ptr<CPdfStream> content)
-{
-    m_rendered[page] = std::move(content);
-}
-
-const CPdfStream* CPdfContentCache::FindRendered(int page) const
-{
-    const auto found = m_rendered.find(page);
-    return found == m_rendered.end() ? nullptr : found->second.get();
-}
-
-std::map<int, std::unique_ptr<CPdfStream>> CPdfContentCache::TakeRendered()
-{
-    return std::exchange(m_rendered, {});
 }

@@ -22,8 +22,7 @@ class CPageFonts;
 // page dropped from it is interpreted again from the run state it first
 // started from, which gives the same items. What the later steps of a
 // search need of a page (whether it has content, its words) is remembered
-// for every page, and pages that a replacement finished wait here as
-// rendered content until they are written back.
+// for every page.
 class CPdfContentCache {
 public:
     // What is known of a page interpreted in this cycle.
@@ -68,12 +67,6 @@ public:
     // mostly do, and building fonts costs more than reading a page.
     std::shared_ptr<CPageFonts> GetFontSet(CPdfDocument& document, CPdfDictionary& fonts);
 
-    // Rendered content of changed pages, by page, compressed, waiting to be
-    // written.
-    void StoreRendered(int page, std::unique_ptr<CPdfStream> content);
-    const CPdfStream* FindRendered(int page) const;
-    std::map<int, std::unique_ptr<CPdfStream>> TakeRendered();
-
 private:
     struct Entry {
         std::unique_ptr<CPdfContentStream> stream;
@@ -88,7 +81,6 @@ private:
     std::vector<Entry> m_streams;                         // in the order added
     std::unordered_map<int, CPdfContentStream*> m_byPage; // a book asks per page, often
     std::unordered_map<int, PageRecord> m_records;
-    std::map<int, std::unique_ptr<CPdfStream>> m_rendered;
     std::vector<TextItem> m_spareItems;
     std::map<std::string, std::shared_ptr<CPageFonts>> m_fontSets;
     unsigned long long m_useClock = 0;

@@ -103,10 +103,15 @@ int CPdfContentStream::GetMaxRenderingLen() const
 void CPdfContentStream::Render(char** out, int* length) const
 {
     std::string text;
-    text.reserve(static_cast<size_t>(GetMaxRenderingLen()));
-    for (const auto& op : m_operators) {
-        text += op->RenderToString();
-        text += "\r\n";
-    }
+    AppendRendering(text);
     CPdfRender::Output(text, out, length);
+}
+
+void CPdfContentStream::AppendRendering(std::string& out) const
+{
+    out.reserve(out.size() + static_cast<size_t>(GetMaxRenderingLen()));
+    for (const auto& op : m_operators) {
+        op->AppendRendering(out);
+        out += "\r\n";
+    }
 }

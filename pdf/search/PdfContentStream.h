@@ -35,6 +35,7 @@ public:
     // One operator per line, each followed by CR LF; strings in hex form.
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
 
     // Splits decoded content bytes into operators and their operands.
     static std::unique_ptr<CPdfContentStream> ParseFromBuf(const char* buf, int length, int page);

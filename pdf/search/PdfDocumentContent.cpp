@@ -179,7 +179,7 @@ CPdfContentStream* CPdfDocument::GetPageContentStream(int page)
         CPdfContentStream::SetRunTracking(known->runAtStart);
     std::unique_ptr<CPdfContentStream> stream;
     try {
-        if (const CPdfStream* rendered = m_contentCache.FindRendered(page)) {
+        if (const CPdfStream* rendered = m_contentPipeline.FindRendered(page)) {
             // Changed earlier in this cycle and not written back yet.
             std::string bytes;
             AppendDecodedData(*rendered, bytes);
@@ -237,5 +237,6 @@ bool CPdfDocument::GetPageWords(int page, std::vector<TextWord>& words)
 
 void CPdfDocument::ClearContentCache()
 {
+    m_contentPipeline.Clear();
     m_contentCache.Clear();
 }

@@ -33,12 +33,17 @@ int CPdfOperator::GetMaxRenderingLen() const
 void CPdfOperator::Render(char** out, int* length) const
 {
     std::string text;
-    for (const auto& operand : m_operands) {
-        CPdfRender::AppendChild(text, *operand, "CPdfOperator::Render()", kNotRenderable);
-        text += ' ';
-    }
-    text += m_name;
+    AppendRendering(text);
     CPdfRender::Output(text, out, length);
+}
+
+void CPdfOperator::AppendRendering(std::string& out) const
+{
+    for (const auto& operand : m_operands) {
+        CPdfRender::AppendChild(out, *operand, "CPdfOperator::Render()", kNotRenderable);
+        out += ' ';
+    }
+    out += m_name;
 }
 
 void CPdfOperator::AddOperand(std::unique_ptr<IPdfObject> operand)
@@ -62,6 +67,7 @@ void CPdfOperator::SetOperand(int index, std::unique_ptr<IPdfObject> operand)
 
 void CPdfOperator::TakeOperands(std::vector<std::unique_ptr<IPdfObject>>& operands)
 {
+    m_operands.reserve(m_operands.size() + operands.size());
     for (auto& operand : operands)
         AddOperand(std::move(operand));
     operands.clear();

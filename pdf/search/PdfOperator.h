@@ -18,6 +18,7 @@ public:
     // Operands rendered and each followed by one space, then the name.
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
+    void AppendRendering(std::string& out) const override;
 
     // A deep copy of the same class (an inline image stays one).
     virtual std::unique_ptr<CPdfOperator> Copy() const;

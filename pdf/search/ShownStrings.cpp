@@ -60,12 +60,10 @@ void CPdfDocument::RenderChangedPage(CPdfContentStream& stream)
 {
     ApplyTextChanges(stream);
     const int page = stream.GetPage();
-    // Held compressed, as saving would compress it: a large book's rendered
-    // pages take several times the size of the whole file.
-    auto rendered = std::make_unique<CPdfStream>();
-    rendered->SetData(stream.RenderToString(), true);
-    rendered->Deflate();
-    m_contentCache.StoreRendered(page, std::move(rendered));
+    // Held compressed, as saving would compress it (a large book's rendered
+    // pages take several times the size of the whole file); compressed
+    // beside the work on the next pages.
+    m_contentPipeline.CompressBehind(page, stream.RenderToString());
     m_contentCache.Remove(page); // the stream is gone from here on
 }
 
@@ -81,7 +79,7 @@ void CPdfDocument::WriteBackContentStreams()
     }
     for (CPdfContentStream* stream : changed)
         RenderChangedPage(*stream);
-    std::map<int, std::unique_ptr<CPdfStream>> rendered = m_contentCache.TakeRendered();
+    std::map<int, std::unique_ptr<CPdfStream>> rendered = m_contentPipeline.TakeRendered();
     for (auto& [number, content] : rendered) {
         if (CPdfDictionary* page = GetPage(number))
             StoreCompressedPageContent(*page, *content);
