@@ -86,6 +86,10 @@ std::vector<PlannedReplacement> CTagMap::PlanReplacements(const std::vector<std:
 {
     std::vector<PlannedReplacement> plan;
     const std::vector<const Entry*> ordered = InSequence();
+    std::size_t results = 0;
+    for (const Entry* entry : ordered)
+        results += entry->second.results.size();
+    plan.reserve(results);
     for (std::size_t i = 0; i < ordered.size() && i < values.size(); ++i) {
         const TagEntry& entry = ordered[i]->second;
         if (!processAllTags && !entry.inPlainTextUrl && !entry.inLinkAnnotation)

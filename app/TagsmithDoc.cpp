@@ -297,13 +297,15 @@ bool CTagsmithDoc::ReplaceAndSave()
         std::lock_guard<CLock> lock(m_lock);
         outputPath = m_outputPath;
         requests.reserve(m_replacements.size());
-        for (const PlannedReplacement& planned : m_replacements) {
+        // The plan is used up here: a brand started again plans anew, so its
+        // values are moved, not copied (a book brings tens of thousands).
+        for (PlannedReplacement& planned : m_replacements) {
             if (planned.index >= m_results.size())
                 throw std::logic_error("A replacement refers to a missing search result.");
-            CPdfReplacementRequest request(*m_results[planned.index]);
-            request.replacement = planned.replacement;
-            requests.push_back(std::move(request));
+            requests.emplace_back(*m_results[planned.index]);
+            requests.back().replacement = std::move(planned.replacement);
         }
+        m_replacements = std::vector<PlannedReplacement>();
     }
 
     m_document->SetProducer(kProducer);

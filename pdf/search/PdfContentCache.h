@@ -36,8 +36,8 @@ public:
 
     // Unchanged pages kept beyond the newest one, in estimated bytes.
     // Unchanged pages kept beyond the newest one: at most this many.
-    static constexpr size_t kUnchangedBudget = 8u << 20;
-    static constexpr size_t kUnchangedCount = 64;
+    static constexpr size_t kUnchangedBudget = 2u << 20;
+    static constexpr size_t kUnchangedCount = 16;
 
     explicit CPdfContentCache(CPdfDocument* document);
     ~CPdfContentCache();

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <tuple>
 
 using Handler = void (CPdfContentStream::*)(const CPdfOperator&);
 
@@ -102,14 +104,50 @@ const std::array<ContentOperatorTable::Entry, 73> ContentOperatorTable::kEntries
 }};
 // clang-format on
 
+namespace {
+
+// Operator names are one to three bytes: as a number (length in the top
+// byte), a name is found among the table's by comparing integers, which a
+// page's thousands of operators make worth it. 0 for any other name.
+std::uint32_t OperatorKey(std::string_view name)
+{
+    if (name.empty() || name.size() > 3)
+        return 0;
+    std::uint32_t key = static_cast<std::uint32_t>(name.size()) << 24;
+    for (size_t i = 0; i < name.size(); ++i)
+        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (16 - 8 * i);
+    return key;
+}
+
+constexpr size_t kOperatorCount = std::tuple_size_v<decltype(ContentOperatorTable::kEntries)>;
+
+struct KeyedHandler {
+    std::uint32_t key;
+    Handler handler;
+};
+
+const std::array<KeyedHandler, kOperatorCount>& HandlersByKey()
+{
+    static const auto table = [] {
+        std::array<KeyedHandler, kOperatorCount> keyed{};
+        for (size_t i = 0; i < keyed.size(); ++i)
+            keyed[i] = {OperatorKey(ContentOperatorTable::kEntries[i].name), ContentOperatorTable::kEntries[i].handler};
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const KeyedHandler& a, const KeyedHandler& b) { return a.key < b.key; });
+        return keyed;
+    }();
+    return table;
+}
+
+} // namespace
+
 void CPdfContentStream::ExecuteOperator(const CPdfOperator& op)
 {
-    const auto& entries = ContentOperatorTable::kEntries;
-    const std::string_view name = op.GetName();
-    const auto found =
-        std::lower_bound(entries.begin(), entries.end(), name,
-                         [](const auto& entry, std::string_view key) { return entry.name < key; });
-    if (found == entries.end() || found->name != name)
+    const auto& handlers = HandlersByKey();
+    const std::uint32_t key = OperatorKey(op.GetName());
+    const auto found = std::lower_bound(handlers.begin(), handlers.end(), key,
+                                        [](const KeyedHandler& entry, std::uint32_t wanted) { return entry.key < wanted; });
+    if (key == 0 || found == handlers.end() || found->key != key)
         throw PdfExcpt("ExecuteOperator", "Unknown operator");
     if (m_state)
         (this->*found->handler)(op);

@@ -51,13 +51,15 @@ TextEditOrder& CPdfContentStream::GetEditOrder()
     ItemsMayChange();
     if (!m_editOrder) {
         auto order = std::make_unique<TextEditOrder>();
-        order->items.reserve(m_textItems.size());
-        order->chars.reserve(m_textItems.size());
-        for (size_t i = 0; i < m_textItems.size(); ++i) {
-            const TextItem& item = m_textItems[i];
-            order->items.push_back(static_cast<std::uint32_t>(i));
-            order->chars.push_back(item.text.empty() ? TextEditOrder::kRemoved
-                                                     : NormalizeTagChar(item.text[0]));
+        const size_t count = m_textItems.size();
+        order->items.resize(count);
+        order->chars.resize(count);
+        std::uint32_t* index = order->items.data();
+        wchar_t* chars = order->chars.data();
+        const TextItem* items = m_textItems.data();
+        for (size_t i = 0; i < count; ++i) {
+            index[i] = static_cast<std::uint32_t>(i);
+            chars[i] = items[i].text.empty() ? TextEditOrder::kRemoved : NormalizeTagChar(items[i].text[0]);
         }
         m_editOrder = std::move(order);
     }

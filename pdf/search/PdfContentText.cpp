@@ -89,20 +89,34 @@ void CPdfContentStream::SortTextItems()
     }
 }
 
+namespace {
+
+// The text of the items in order, each unit passed through `map`.
+template <class Map> void CollectText(const std::vector<TextItem>& items, std::wstring& text, Map map)
+{
+    text.resize(items.size()); // an item holds one unit at most
+    wchar_t* out = text.data();
+    size_t length = 0;
+    for (const TextItem& item : items) {
+        if (!item.text.empty())
+            out[length++] = map(item.text[0]);
+    }
+    text.resize(length);
+}
+
+} // namespace
+
 std::wstring CPdfContentStream::GetPageText() const
 {
     std::wstring text;
-    const std::vector<TextItem>& items = GetTextItems();
-    text.reserve(items.size());
-    for (const TextItem& item : items)
-        text += item.text;
+    CollectText(GetTextItems(), text, [](wchar_t unit) { return unit; });
     return text;
 }
 
 const std::wstring& CPdfContentStream::GetNormalizedPageText() const
 {
     if (!m_normalizedTextCurrent) {
-        m_normalizedText = NormalizeTagText(GetPageText());
+        CollectText(GetTextItems(), m_normalizedText, NormalizeTagChar);
         m_normalizedTextCurrent = true;
     }
     return m_normalizedText;

@@ -68,7 +68,10 @@ void CPdfContentStream::SetRunTracking(const RunState& state)
 
 bool CPdfContentStream::IsShowOperator(const std::string& name)
 {
-    return name == "Tj" || name == "'" || name == "\"" || name == "TJ";
+    // Tj ' " TJ, without a string comparison for each of a page's operators.
+    if (name.size() == 1)
+        return name[0] == '\'' || name[0] == '"';
+    return name.size() == 2 && name[0] == 'T' && (name[1] == 'j' || name[1] == 'J');
 }
 
 void CPdfContentStream::ForEachShownString(const CPdfOperator& op,

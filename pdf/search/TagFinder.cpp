@@ -20,23 +20,6 @@ void FindTags(const std::wstring& text, const std::wstring& openBracket, const s
     }
 }
 
-wchar_t NormalizeTagChar(wchar_t c)
-{
-    switch (c) {
-    case 0x2010:
-    case 0xFF0D:
-        return L'-';
-    case 0xFF18:
-        return L'8';
-    case 0xFF5B:
-        return L'{';
-    case 0xFF5D:
-        return L'}';
-    default:
-        return c;
-    }
-}
-
 std::wstring NormalizeTagText(std::wstring text)
 {
     for (wchar_t& c : text)

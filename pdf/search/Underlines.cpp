@@ -51,6 +51,33 @@ bool Within(double value, double low, double high)
     return low <= value && value <= high;
 }
 
+// The operators that matter here, told apart by their one or two bytes
+// (every replacement walks all of a page's operators).
+enum class Drawing { Other, Save, Restore, Matrix, MoveTo, Rectangle, LineTo };
+
+Drawing DrawingOf(const std::string& name)
+{
+    if (name.size() == 1) {
+        switch (name[0]) {
+        case 'q':
+            return Drawing::Save;
+        case 'Q':
+            return Drawing::Restore;
+        case 'm':
+            return Drawing::MoveTo;
+        case 'l':
+            return Drawing::LineTo;
+        default:
+            return Drawing::Other;
+        }
+    }
+    if (name.size() == 2 && name[0] == 'c' && name[1] == 'm')
+        return Drawing::Matrix;
+    if (name.size() == 2 && name[0] == 'r' && name[1] == 'e')
+        return Drawing::Rectangle;
+    return Drawing::Other;
+}
+
 } // namespace
 
 void AdjustUnderlines(CPdfContentStream& stream, const ReplacementRect& rect)
@@ -71,26 +98,26 @@ void AdjustUnderlines(CPdfContentStream& stream, const ReplacementRect& rect)
     const CPdfOperator* lastM = nullptr;
     for (int i = 0; i < stream.GetOperatorCount(); ++i) {
         const CPdfOperator& op = *stream.GetOperator(i);
-        const std::string& name = op.GetName();
+        const Drawing drawing = DrawingOf(op.GetName());
         double v[6];
-        if (name == "q") {
+        if (drawing == Drawing::Save) {
             saved.emplace_back(sx, sy);
-        } else if (name == "Q") {
+        } else if (drawing == Drawing::Restore) {
             if (!saved.empty()) {
                 sx = saved.back().first;
                 sy = saved.back().second;
                 saved.pop_back();
             }
-        } else if (name == "cm") {
+        } else if (drawing == Drawing::Matrix) {
             if (Numbers(op, 6, v)) {
                 sx = v[0];
                 sy = v[3];
                 lastCm = &op;
             }
-        } else if (name == "m") {
+        } else if (drawing == Drawing::MoveTo) {
             if (Numbers(op, 2, v))
                 lastM = &op;
-        } else if (name == "re") {
+        } else if (drawing == Drawing::Rectangle) {
             if (!Numbers(op, 4, v))
                 continue;
             const double x = v[0], y = v[1], w = v[2], h = v[3];
@@ -102,7 +129,7 @@ void AdjustUnderlines(CPdfContentStream& stream, const ReplacementRect& rect)
                 Store(op, 3, (h * sy + delta) / sy);
             else if (rotation == 90 && Within(y1 - x * sx, -3, 0))
                 Store(op, 3, (h * sy - delta) / sy);
-        } else if (name == "l") {
+        } else if (drawing == Drawing::LineTo) {
             if (!Numbers(op, 2, v))
                 continue;
             double reference[6];
