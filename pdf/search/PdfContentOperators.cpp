@@ -131,7 +131,8 @@ const std::array<KeyedHandler, kOperatorCount>& HandlersByKey()
     static const auto table = [] {
         std::array<KeyedHandler, kOperatorCount> keyed{};
         for (size_t i = 0; i < keyed.size(); ++i)
-            keyed[i] = {OperatorKey(ContentOperatorTable::kEntries[i].name), ContentOperatorTable::kEntries[i].handler};
+            keyed[i] = {OperatorKey(ContentOperatorTable::kEntries[i].name),
+                        ContentOperatorTable::kEntries[i].handler};
         std::sort(keyed.begin(), keyed.end(),
                   [](const KeyedHandler& a, const KeyedHandler& b) { return a.key < b.key; });
         return keyed;
@@ -145,8 +146,9 @@ void CPdfContentStream::ExecuteOperator(const CPdfOperator& op)
 {
     const auto& handlers = HandlersByKey();
     const std::uint32_t key = OperatorKey(op.GetName());
-    const auto found = std::lower_bound(handlers.begin(), handlers.end(), key,
-                                        [](const KeyedHandler& entry, std::uint32_t wanted) { return entry.key < wanted; });
+    const auto found =
+        std::lower_bound(handlers.begin(), handlers.end(), key,
+                         [](const KeyedHandler& entry, std::uint32_t wanted) { return entry.key < wanted; });
     if (key == 0 || found == handlers.end() || found->key != key)
         throw PdfExcpt("ExecuteOperator", "Unknown operator");
     if (m_state)

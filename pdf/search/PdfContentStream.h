@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CPdfDocument;
@@ -168,6 +169,10 @@ private:
     ShownStringPlace PlaceOfString() const;
     void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
                       bool composite, const ShownStringPlace& place);
+    // The same for every byte of a string shown in a simple font.
+    void AddSimpleCharacters(std::string_view bytes,
+                             const std::array<ContentFontAccess::DecodedCode, 256>& codes, CPdfFont& font,
+                             const ShownStringPlace& place);
 
     int m_page;
     std::vector<std::unique_ptr<CPdfOperator>> m_operators;

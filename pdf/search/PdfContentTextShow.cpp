@@ -131,15 +131,12 @@ void CPdfContentStream::ShowString(CPdfString& string)
             }
         } else {
             const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
-            const auto addByte = [&](unsigned char byte) {
-                AddCharacter(byte, codes[byte], *font, false, place);
-            };
             if (string.IsBytes()) {
-                for (int i = 0; i < string.GetLength(); ++i)
-                    addByte(static_cast<unsigned char>(string.GetData()[i]));
+                AddSimpleCharacters(
+                    std::string_view(string.GetData(), static_cast<size_t>(string.GetLength())), codes, *font,
+                    place);
             } else {
-                for (const char byte : Bytes(string))
-                    addByte(static_cast<unsigned char>(byte));
+                AddSimpleCharacters(Bytes(string), codes, *font, place);
             }
         }
     }
@@ -168,6 +165,56 @@ CPdfContentStream::ShownStringPlace CPdfContentStream::PlaceOfString() const
         place.runsAcrossRotation = std::fabs(alongY) > std::fabs(alongX);
     }
     return place;
+}
+
+void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageFonts::SimpleFontCodes& codes,
+                                            CPdfFont& font, const ShownStringPlace& place)
+{
+    // AddCharacter for each byte, with what stays the same along the string
+    // and the run kept at hand: this loop makes nearly every item of a page.
+    const CPdfGraphicsState& s = *m_state;
+    const double height = place.height;
+    const double x0 = place.x0;
+    const double y0 = place.y0;
+    const bool across = place.runsAcrossRotation;
+    struct RunAtHand {
+        RunState state = g_run;
+        ~RunAtHand() { g_run = state; }
+    } run;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        const ContentFontAccess::DecodedCode& decoded = codes[code];
+        const wchar_t unit = FirstUtf16Unit(decoded.unicode);
+        double advance = decoded.width * height + decoded.width * s.charSpacing;
+        if (unit == L' ')
+            advance += height * s.wordSpacing;
+        if (x0 != run.state.lastX || y0 != run.state.lastY) {
+            run.state.lastX = x0;
+            run.state.lastY = y0;
+            run.state.runAdvance = 0.0;
+        }
+        const double x = x0 + run.state.runAdvance;
+        TextItemText text;
+        text.assign(1, unit);
+        m_textItems.push_back(TextItem{
+            .x = x,
+            .y = y0,
+            .x2 = x + advance,
+            .y2 = y0 + height,
+            .fontHeight = height,
+            .lineOrder = across ? 10000 - x0 : 0.0,
+            .runOrder = across ? y0 + run.state.runAdvance : 0.0,
+            .font = &font,
+            .page = m_page,
+            .showIndex = m_showCounter,
+            .text = text,
+            .code = code,
+            .modified = false,
+            .composite = false,
+            .runsAcrossRotation = across,
+        });
+        run.state.runAdvance += advance;
+    }
 }
 
 void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,

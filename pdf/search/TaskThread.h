@@ -100,8 +100,8 @@ private:
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_tasks;
     std::atomic<std::size_t> m_queued{0}; // m_tasks.size(), read without the lock
-    bool m_running = false;                // a task is being run
-    bool m_sleeping = false;               // the thread waits on m_changed
+    bool m_running = false;               // a task is being run
+    bool m_sleeping = false;              // the thread waits on m_changed
     bool m_stopping = false;
     std::thread m_thread;
 };

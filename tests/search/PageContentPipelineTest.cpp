@@ -1,7 +1,7 @@
 // The task thread that compresses rendered pages beside the replacement,
 // and the pipeline that hands the compressed pages back by page number.
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/search/PageContentPipeline.h"
+#include "pdf/objects/PdfExcpt.h"
 #include "pdf/search/TaskThread.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ std::string PageText(int page)
 {
     std::string text;
     for (int line = 0; line < 50; ++line)
-        text += "BT /F1 12 Tf 72 " + std::to_string(700 - 12 * line) + " Td <" + std::to_string(page) + "> Tj ET\r\n";
+        text += "BT /F1 12 Tf 72 " + std::to_string(700 - 12 * line) + " Td <" + std::to_string(page) +
+                "> Tj ET\r\n";
     return text;
 }
 
