@@ -78,7 +78,8 @@ void CTaskThread::Run()
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleep;
             unsigned spins = 0;
-            while (m_queued.load(std::memory_order_acquire) == 0) {
+            while (m_queued.load(std::memory_order_acquire) == 0 &&
+                   !m_stopping.load(std::memory_order_relaxed)) {
                 RelaxWhileSpinning();
                 if ((++spins & 255u) == 0 && std::chrono::steady_clock::now() >= until)
                     break;

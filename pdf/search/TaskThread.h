@@ -102,6 +102,6 @@ private:
     std::atomic<std::size_t> m_queued{0}; // m_tasks.size(), read without the lock
     bool m_running = false;               // a task is being run
     bool m_sleeping = false;              // the thread waits on m_changed
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping{false};  // set under the lock, watched without it
     std::thread m_thread;
 };
