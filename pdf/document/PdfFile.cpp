@@ -145,7 +145,7 @@ void CPdfFile::HoldWholeFile()
 {
     // Beyond this the objects are read from the file one by one: holding
     // the file must not double what a very large file costs.
-    constexpr long kMaxHeld = 256L << 20;
+    constexpr long kMaxHeld = 64L << 20;
     if (!m_file || m_fileSize <= 0 || m_fileSize > kMaxHeld || !m_wholeFile.empty())
         return;
     std::string bytes(static_cast<size_t>(m_fileSize), '\0');
