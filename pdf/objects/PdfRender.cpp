@@ -1,7 +1,11 @@
 #include "pdf/objects/PdfRender.h"
 
+#include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfExcpt.h"
+#include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfObject.h"
+#include "pdf/objects/PdfString.h"
 
 #include <climits>
 #include <cstring>
@@ -16,6 +20,20 @@ int CPdfRender::CheckedBound(long long bound, const char* context)
 
 static const IPdfRenderable& AsRenderable(const IPdfObject& child, const char* context, const char* message)
 {
+    // The operands of content operators first, by their type: a page renders
+    // thousands of them, and the cross-cast below compares type names.
+    switch (child.GetType()) {
+    case PdfObjectType::Numeric:
+        return static_cast<const CPdfNumeric&>(child);
+    case PdfObjectType::Name:
+        return static_cast<const CPdfName&>(child);
+    case PdfObjectType::String:
+        return static_cast<const CPdfString&>(child);
+    case PdfObjectType::Array:
+        return static_cast<const CPdfArray&>(child);
+    default:
+        break;
+    }
     const auto* renderable = dynamic_cast<const IPdfRenderable*>(&child);
     if (renderable == nullptr)
         throw PdfExcpt(context, message);

@@ -22,37 +22,57 @@ void ApplyTextChanges(CPdfContentStream& stream)
     const std::vector<CPdfString*> strings = CollectShownStrings(stream);
     std::vector<char> shown(strings.size(), 0);
     std::vector<char> composite(strings.size(), 0);
-    std::vector<std::string> values(strings.size());
-    for (size_t i = 0; i < strings.size(); ++i)
-        values[i].reserve(static_cast<size_t>(strings[i]->GetLength())); // about what it held
-    static const char kHex[] = "0123456789ABCDEF";
+    // Every string's new value goes into one buffer, each at its own place:
+    // a first walk over the items measures them, a second writes them (a
+    // page has hundreds of strings, and a buffer for each costs more).
+    std::vector<size_t> place(strings.size() + 1, 0);
+    const auto stringOf = [&strings](const TextItem& item) {
+        return item.showIndex < 0 || static_cast<size_t>(item.showIndex) >= strings.size()
+                   ? strings.size()
+                   : static_cast<size_t>(item.showIndex);
+    };
     // In the items' current order, replacements still pending in the edit
     // order included: the list need not be rearranged for it.
     stream.ForEachTextItem([&](const TextItem& item) {
-        if (item.showIndex < 0 || static_cast<size_t>(item.showIndex) >= strings.size())
+        const size_t i = stringOf(item);
+        if (i == strings.size())
             return;
-        const auto i = static_cast<size_t>(item.showIndex);
         shown[i] = 1;
-        if (item.text.empty())
+        if (!item.text.empty())
+            place[i + 1] += item.composite ? 4 : 1;
+    });
+    for (size_t i = 0; i < strings.size(); ++i)
+        place[i + 1] += place[i];
+    std::string values(place.back(), '\0');
+    std::vector<size_t> end(place.begin(), place.end() - 1);
+    static const char kHex[] = "0123456789ABCDEF";
+    stream.ForEachTextItem([&](const TextItem& item) {
+        const size_t i = stringOf(item);
+        if (i == strings.size() || item.text.empty())
             return;
         const unsigned unit = item.modified ? static_cast<unsigned>(item.text[0]) : item.code;
+        char* at = values.data() + end[i];
         if (item.composite) {
-            const char digits[4] = {kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
-                                    kHex[unit & 15]};
-            values[i].append(digits, 4);
+            at[0] = kHex[(unit >> 12) & 15];
+            at[1] = kHex[(unit >> 8) & 15];
+            at[2] = kHex[(unit >> 4) & 15];
+            at[3] = kHex[unit & 15];
+            end[i] += 4;
             composite[i] = 1;
         } else {
-            values[i] += static_cast<char>(unit & 0xFFu);
+            at[0] = static_cast<char>(unit & 0xFFu);
+            end[i] += 1;
         }
     });
     for (size_t i = 0; i < strings.size(); ++i) {
         if (!shown[i])
             continue; // shown without a font: nothing to rebuild it from
-        const std::string& value = values[i];
+        const char* value = values.data() + place[i];
+        const auto length = static_cast<int>(place[i + 1] - place[i]);
         if (composite[i])
-            strings[i]->SetHexDigits(value.data(), static_cast<int>(value.size()));
+            strings[i]->SetHexDigits(value, length);
         else
-            strings[i]->SetBytes(value.data(), static_cast<int>(value.size()));
+            strings[i]->SetBytes(value, length);
     }
 }
 
