@@ -425,7 +425,18 @@ CPdfStream2* CPdfParser2::MakeStream(const CPdfObject2& dictObj, const unsigned 
         return nullptr;
     if (fileKey)
         base = new CPdfDecryptStream(base, fileKey, algorithm, keyLength, objNum, objGen);
+    // Looking the filters up may read other objects, and a damaged one
+    // throws: the base stream must not be lost then.
+    struct ReleasedOnThrow {
+        CPdfStream2* stream;
+        ~ReleasedOnThrow()
+        {
+            if (stream)
+                stream->Release();
+        }
+    } held{base};
     CPdfStream2* chain = CreateFilterChain(base, dictObj.GetDict());
+    held.stream = nullptr;
     if (!chain) {
         // Neither the plain nor the decrypting base stream has a user now.
         base->Release();
