@@ -204,7 +204,6 @@ private:
     void FlattenPages();
 
     // Page content.
-    std::vector<CPdfStream*> PageContentStreams(CPdfDictionary& page);
     std::string ReadPageContent(CPdfDictionary& page);
     CPdfStream& PageContentTarget(CPdfDictionary& page);
 
