@@ -1,12 +1,13 @@
 #pragma once
 
 #include "pdf/objects/PdfObject.h"
+#include "pdf/objects/SmallObjectPool.h"
 
 #include <string>
 #include <string_view>
 
 // A PDF name, held without its leading slash and with #xx escapes resolved.
-class CPdfName : public IPdfObject, public IPdfString, public IPdfRenderable {
+class CPdfName : public IPdfObject, public IPdfString, public IPdfRenderable, public CPooledObject {
 public:
     CPdfName() = default;
     explicit CPdfName(std::string_view name) : m_name(name) {}

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "pdf/objects/PdfObject.h"
+#include "pdf/objects/SmallObjectPool.h"
 
 // A PDF number: either an integer or a real, never converted between the two
 // by reading.
-class CPdfNumeric : public IPdfObject, public IPdfRenderable {
+class CPdfNumeric : public IPdfObject, public IPdfRenderable, public CPooledObject {
 public:
     CPdfNumeric() = default; // the integer 0
     explicit CPdfNumeric(int value) { SetInt(value); }

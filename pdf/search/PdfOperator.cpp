@@ -9,9 +9,8 @@ static const char* const kNotRenderable = "Non-renderable object in the operator
 
 CPdfOperator::CPdfOperator(const CPdfOperator& other) : IPdfRenderable(other), m_name(other.m_name)
 {
-    m_operands.reserve(other.m_operands.size());
-    for (const auto& operand : other.m_operands)
-        m_operands.push_back(operand->Clone());
+    for (int i = 0; i < other.m_operandCount; ++i)
+        AddOperand(other.OperandAt(i)->Clone());
 }
 
 std::unique_ptr<CPdfOperator> CPdfOperator::Copy() const
@@ -23,8 +22,8 @@ int CPdfOperator::GetMaxRenderingLen() const
 {
     const char* const context = "CPdfOperator::GetMaxRenderingLen()";
     long long bound = std::max<long long>(5, static_cast<long long>(m_name.size()));
-    for (const auto& operand : m_operands) {
-        bound += CPdfRender::ChildBound(*operand, context, kNotRenderable) + 1;
+    for (int i = 0; i < m_operandCount; ++i) {
+        bound += CPdfRender::ChildBound(*OperandAt(i), context, kNotRenderable) + 1;
         CPdfRender::CheckedBound(bound, context);
     }
     return CPdfRender::CheckedBound(bound, context);
@@ -39,8 +38,8 @@ void CPdfOperator::Render(char** out, int* length) const
 
 void CPdfOperator::AppendRendering(std::string& out) const
 {
-    for (const auto& operand : m_operands) {
-        CPdfRender::AppendChild(out, *operand, "CPdfOperator::Render()", kNotRenderable);
+    for (int i = 0; i < m_operandCount; ++i) {
+        CPdfRender::AppendChild(out, *OperandAt(i), "CPdfOperator::Render()", kNotRenderable);
         out += ' ';
     }
     out += m_name;
@@ -48,26 +47,30 @@ void CPdfOperator::AppendRendering(std::string& out) const
 
 void CPdfOperator::AddOperand(std::unique_ptr<IPdfObject> operand)
 {
-    if (operand)
-        m_operands.push_back(std::move(operand));
+    if (!operand)
+        return;
+    if (m_operandCount < kOperandsInPlace)
+        m_inPlace[static_cast<size_t>(m_operandCount)] = std::move(operand);
+    else
+        m_more.push_back(std::move(operand));
+    ++m_operandCount;
 }
 
 IPdfObject* CPdfOperator::GetOperand(int index) const
 {
     if (index < 0 || index >= GetOperandCount())
         return nullptr;
-    return m_operands[static_cast<size_t>(index)].get();
+    return OperandAt(index).get();
 }
 
 void CPdfOperator::SetOperand(int index, std::unique_ptr<IPdfObject> operand)
 {
     if (index >= 0 && index < GetOperandCount() && operand)
-        m_operands[static_cast<size_t>(index)] = std::move(operand);
+        OperandAt(index) = std::move(operand);
 }
 
 void CPdfOperator::TakeOperands(std::vector<std::unique_ptr<IPdfObject>>& operands)
 {
-    m_operands.reserve(m_operands.size() + operands.size());
     for (auto& operand : operands)
         AddOperand(std::move(operand));
     operands.clear();
