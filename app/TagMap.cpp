@@ -81,24 +81,24 @@ bool CTagMap::GetFields(std::vector<TagField>& fields) const
     return anyDefault;
 }
 
-std::vector<PlannedReplacement> CTagMap::PlanReplacements(const std::vector<std::wstring>& values,
-                                                          bool processAllTags) const
+ReplacementPlan CTagMap::PlanReplacements(const std::vector<std::wstring>& values, bool processAllTags) const
 {
-    std::vector<PlannedReplacement> plan;
+    ReplacementPlan plan;
     const std::vector<const Entry*> ordered = InSequence();
     std::size_t results = 0;
     for (const Entry* entry : ordered)
         results += entry->second.results.size();
-    plan.reserve(results);
+    plan.replacements.reserve(results);
     for (std::size_t i = 0; i < ordered.size() && i < values.size(); ++i) {
         const TagEntry& entry = ordered[i]->second;
         if (!processAllTags && !entry.inPlainTextUrl && !entry.inLinkAnnotation)
             continue;
-        const std::wstring value = values[i].empty() ? ValueForEmpty(ordered[i]->first) : values[i];
+        const std::size_t value = plan.values.size();
+        plan.values.push_back(values[i].empty() ? ValueForEmpty(ordered[i]->first) : values[i]);
         for (const TagResultRef& result : entry.results) {
             if (result.kind == TagOccurrenceKind::PageText && !processAllTags)
                 continue;
-            plan.push_back({result.index, value});
+            plan.replacements.push_back({result.index, value});
         }
     }
     return plan;

@@ -36,10 +36,20 @@ struct TagEntry {
     int sequence = -1;    // position of the first result in the result list
 };
 
-// A replacement to request: the result at `index` gets `replacement`.
+// A replacement to request: the result at `index` gets the plan's value
+// number `value`.
 struct PlannedReplacement {
     std::size_t index = 0;
-    std::wstring replacement;
+    std::size_t value = 0;
+};
+
+// The replacements to request, and the values they use. A book brings tens
+// of thousands of occurrences of a few tags: each value is held once.
+struct ReplacementPlan {
+    std::vector<std::wstring> values;
+    std::vector<PlannedReplacement> replacements;
+
+    const std::wstring& ValueOf(const PlannedReplacement& planned) const { return values[planned.value]; }
 };
 
 // The search results grouped by tag text (exact, case-sensitive), in the
@@ -57,8 +67,7 @@ public:
     // The replacements for the given values (one per field, in field order).
     // With processAllTags false only tags that occur in a link are replaced,
     // and only there.
-    std::vector<PlannedReplacement> PlanReplacements(const std::vector<std::wstring>& values,
-                                                     bool processAllTags) const;
+    ReplacementPlan PlanReplacements(const std::vector<std::wstring>& values, bool processAllTags) const;
 
     // Splits a tag text into the field name and its default value, "Name$John"
     // into "Name" and "John"; leading "$" characters are skipped.

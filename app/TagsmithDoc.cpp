@@ -251,7 +251,7 @@ void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<
             return;
         StoreState(JobState::Branding);
         m_outputPath = outputPath;
-        m_replacements = m_tagMap.PlanReplacements(values, ProcessAllTags.load());
+        m_plan = m_tagMap.PlanReplacements(values, ProcessAllTags.load());
     }
     if (!StartWorker(&CTagsmithDoc::BrandWorker)) {
         std::lock_guard<CLock> lock(m_lock);
@@ -296,16 +296,15 @@ bool CTagsmithDoc::ReplaceAndSave()
     {
         std::lock_guard<CLock> lock(m_lock);
         outputPath = m_outputPath;
-        requests.reserve(m_replacements.size());
-        // The plan is used up here: a brand started again plans anew, so its
-        // values are moved, not copied (a book brings tens of thousands).
-        for (PlannedReplacement& planned : m_replacements) {
-            if (planned.index >= m_results.size())
-                throw std::logic_error("A replacement refers to a missing search result.");
+        requests.reserve(m_plan.replacements.size());
+        for (const PlannedReplacement& planned : m_plan.replacements) {
+            if (planned.index >= m_results.size() || planned.value >= m_plan.values.size())
+                throw std::logic_error("A replacement refers to a missing search result or value.");
             requests.emplace_back(*m_results[planned.index]);
-            requests.back().replacement = std::move(planned.replacement);
+            requests.back().replacement = m_plan.ValueOf(planned);
         }
-        m_replacements = std::vector<PlannedReplacement>();
+        // Used up: a brand started again plans anew.
+        m_plan = ReplacementPlan();
     }
 
     m_document->SetProducer(kProducer);

@@ -125,7 +125,7 @@ private:
     CPdfSearchResults m_results;              // of the last search, in its order
 
     CTagMap m_tagMap;
-    std::vector<PlannedReplacement> m_replacements;
+    ReplacementPlan m_plan;
 
     std::wstring m_trueTypePath;
     std::wstring m_fontName;

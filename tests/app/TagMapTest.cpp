@@ -107,23 +107,23 @@ TEST(TagMap, PlansOneReplacementPerAdmittedResult)
     auto plan = map.PlanReplacements({L"N", L"S", L""}, true);
     const std::vector<std::pair<std::size_t, std::wstring>> all = {
         {0, L"N"}, {2, L"N"}, {1, L"S"}, {4, L"S"}, {3, L"Only"}};
-    ASSERT_EQ(plan.size(), all.size());
+    ASSERT_EQ(plan.replacements.size(), all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        EXPECT_EQ(plan[i].index, all[i].first) << i;
-        EXPECT_EQ(plan[i].replacement, all[i].second) << i;
+        EXPECT_EQ(plan.replacements[i].index, all[i].first) << i;
+        EXPECT_EQ(plan.ValueOf(plan.replacements[i]), all[i].second) << i;
     }
 
     // Links only: the text-only tag is left out, and so are text occurrences.
     plan = map.PlanReplacements({L"N", L"S", L"O", L"", L"extra"}, false);
     const std::vector<std::pair<std::size_t, std::wstring>> linksOnly = {{2, L"N"}, {1, L"S"}, {4, L"S"}};
-    ASSERT_EQ(plan.size(), linksOnly.size());
+    ASSERT_EQ(plan.replacements.size(), linksOnly.size());
     for (std::size_t i = 0; i < linksOnly.size(); ++i) {
-        EXPECT_EQ(plan[i].index, linksOnly[i].first) << i;
-        EXPECT_EQ(plan[i].replacement, linksOnly[i].second) << i;
+        EXPECT_EQ(plan.replacements[i].index, linksOnly[i].first) << i;
+        EXPECT_EQ(plan.ValueOf(plan.replacements[i]), linksOnly[i].second) << i;
     }
 
     plan = map.PlanReplacements({L"", L"", L"", L""}, true);
-    ASSERT_EQ(plan.size(), 6u);
-    EXPECT_EQ(plan.back().index, 5u);
-    EXPECT_EQ(plan.back().replacement, L"x");
+    ASSERT_EQ(plan.replacements.size(), 6u);
+    EXPECT_EQ(plan.replacements.back().index, 5u);
+    EXPECT_EQ(plan.ValueOf(plan.replacements.back()), L"x");
 }
