@@ -74,4 +74,29 @@ TEST(SmallObjectPoolTest, ObjectsFreedOnAnotherThreadAndAfterItEnds)
         ASSERT_EQ(numbers[static_cast<size_t>(i)]->GetInt(), i);
 }
 
+// Frees (and allocations) that come after the thread's own cache is gone,
+// from a thread-local object destroyed after it, go straight to the shared
+// depot.
+TEST(SmallObjectPoolTest, ObjectsFreedAfterTheThreadCacheIsGone)
+{
+    struct LateHolder {
+        std::unique_ptr<CPdfNumeric> number;
+        ~LateHolder()
+        {
+            number.reset();
+            auto another = std::make_unique<CPdfString>("made while the thread ends", 26);
+            EXPECT_EQ(another->GetLength(), 26);
+        }
+    };
+    std::thread ending([] {
+        // Constructed before the thread's first pooled allocation, so it is
+        // destroyed after the thread's cache.
+        thread_local LateHolder holder;
+        holder.number = std::make_unique<CPdfNumeric>(7);
+    });
+    ending.join();
+    auto after = std::make_unique<CPdfNumeric>(8);
+    EXPECT_EQ(after->GetInt(), 8);
+}
+
 } // namespace
