@@ -8,7 +8,11 @@
 // A PDF string. It holds either the bytes themselves (byte form) or, straight
 // after a hex string was parsed, its hex digits (digit form), so that text
 // written by a composite font keeps its digits until someone needs bytes.
-class CPdfString : public IPdfObject, public IPdfCryptable, public IPdfString, public IPdfRenderable, public CPooledObject {
+class CPdfString : public IPdfObject,
+                   public IPdfCryptable,
+                   public IPdfString,
+                   public IPdfRenderable,
+                   public CPooledObject {
 public:
     CPdfString() = default; // empty, byte form
     CPdfString(const char* data, int length);

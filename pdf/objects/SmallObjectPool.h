@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
-// Memory for the object model's small and numerous objects: a page's
-// content is hundreds of thousands of numbers, names, strings and operators
-// for a large book, each made and freed once per reading of the page, and
-// the general allocator spent a sixth of a branding run on them.
+// Memory for the object model's small and numerous objects: the pages of a
+// large book hold hundreds of thousands of numbers, names, strings and
+// operators, each made and freed again every time a page is read (a
+// 2000-page book: 1.1 million of the branding's 2.8 million allocations).
+// Taking them from lists of free blocks costs a fraction of what the general
+// allocator spends on each.
 //
 // Blocks come in sizes of 16-byte steps up to kMaxSize; each thread keeps
 // the blocks it freed for its next allocations, and hands surplus (and, when
@@ -32,5 +34,8 @@ void Release(void* block, std::size_t size) noexcept;
 class CPooledObject {
 public:
     static void* operator new(std::size_t size) { return SmallObjectPool::Allocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { SmallObjectPool::Release(block, size); }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        SmallObjectPool::Release(block, size);
+    }
 };

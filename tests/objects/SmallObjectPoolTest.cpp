@@ -1,6 +1,6 @@
+#include "pdf/objects/SmallObjectPool.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfString.h"
-#include "pdf/objects/SmallObjectPool.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,14 @@ TEST(SmallObjectPoolTest, BlocksOfEverySizeAreAlignedAndDisjoint)
         }
     }
     std::vector<Block> byAddress = blocks;
-    std::sort(byAddress.begin(), byAddress.end(), [](const Block& a, const Block& b) { return a.data < b.data; });
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const Block& a, const Block& b) { return a.data < b.data; });
     for (size_t i = 1; i < byAddress.size(); ++i)
         EXPECT_LE(byAddress[i - 1].data + byAddress[i - 1].size, byAddress[i].data);
     for (const Block& block : blocks) {
-        EXPECT_EQ(std::count(block.data, block.data + block.size, static_cast<unsigned char>(block.size & 0xFF)),
-                  static_cast<std::ptrdiff_t>(block.size));
+        EXPECT_EQ(
+            std::count(block.data, block.data + block.size, static_cast<unsigned char>(block.size & 0xFF)),
+            static_cast<std::ptrdiff_t>(block.size));
         SmallObjectPool::Release(block.data, block.size);
     }
 }
