@@ -1,8 +1,9 @@
 #include "app/TagsmithDoc.h"
 
 #include "app/platform/TextConv.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
 #include "ui/texts/Texts.h"
@@ -219,7 +220,7 @@ bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
         requests.push_back(std::move(request));
     }
     m_results.clear();
-    if (!m_document->Search(m_results, requests) || m_cancel.IsSet())
+    if (!CPdfDocumentSearch(*m_document).Search(m_results, requests) || m_cancel.IsSet())
         return false;
 
     results.reserve(m_results.size());
@@ -310,7 +311,7 @@ bool CTagsmithDoc::ReplaceAndSave()
     m_document->SetProducer(kProducer);
     if (m_cancel.IsSet())
         return false;
-    m_document->Replace(requests);
+    CPdfDocumentSearch(*m_document).Replace(requests);
     if (m_cancel.IsSet())
         return false;
     m_document->CompressStreams();

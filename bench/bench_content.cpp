@@ -1,7 +1,7 @@
 // Parse, interpret and render one large page content stream (several MB of
 // text and graphics operators), the work a branding job does per page.
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfContentStream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 // (set TAGSMITH_BENCH_PDF to time another file instead).
 
 #include "pdf/document/PdfDocument.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 
@@ -80,14 +81,14 @@ void SearchReplaceSave(benchmark::State& state)
         document.Load(Book());
         state.ResumeTiming();
         CPdfSearchResults results;
-        document.Search(results, Pairs());
+        CPdfDocumentSearch(document).Search(results, Pairs());
         std::vector<CPdfReplacementRequest> requests;
         requests.reserve(results.size());
         for (const auto& result : results) {
             requests.emplace_back(*result);
             requests.back().replacement = L"Jane Roe";
         }
-        document.Replace(requests);
+        CPdfDocumentSearch(document).Replace(requests);
         document.CompressStreams();
         document.Save(output);
         found = results.size();

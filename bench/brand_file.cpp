@@ -3,8 +3,9 @@
 // library's time from the console's. Every tag found must have a value.
 // Usage: brand_file IN OUT TAG VALUE [TAG VALUE...]
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
         CPdfDocument document;
         document.Load(argv[1]);
         CPdfSearchResults results;
-        if (!document.Search(results, DelimiterPairs()))
+        if (!CPdfDocumentSearch(document).Search(results, DelimiterPairs()))
             return 1;
         std::vector<CPdfReplacementRequest> requests;
         requests.reserve(results.size());
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
             requests.back().replacement = value->second;
         }
         document.SetProducer("Tessaril Zereduvav");
-        document.Replace(requests);
+        CPdfDocumentSearch(document).Replace(requests);
         document.CompressStreams();
         document.Save(argv[2]);
         std::printf("%zu tags replaced\n", requests.size());

@@ -2,8 +2,8 @@
 // streams compressed, small objects packed), for bench/document_load_save.sh.
 // Usage: document_load_save IN OUT
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 
 #include <cstdio>
 

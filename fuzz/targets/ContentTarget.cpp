@@ -5,9 +5,9 @@
 // a sanitizer report, a hang) is a bug.
 #include "fuzz/targets/FuzzTargets.h"
 
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/search/PdfContentStream.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,8 +6,9 @@
 // does not load) is a bug.
 #include "fuzz/targets/FuzzTargets.h"
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
 #include "pdf/search/PdfSearchResult.h"
@@ -68,7 +69,7 @@ bool Brand(const std::string& input, const std::string& output)
         requests.push_back(request);
     }
     CPdfSearchResults results;
-    Check(document.Search(results, requests));
+    Check(CPdfDocumentSearch(document).Search(results, requests));
 
     std::vector<CPdfReplacementRequest> replacements;
     for (size_t i = 0; i < results.size(); ++i) {
@@ -77,7 +78,7 @@ bool Brand(const std::string& input, const std::string& output)
         replacements.push_back(std::move(replacement));
     }
     document.SetProducer(kProducer);
-    document.Replace(replacements);
+    CPdfDocumentSearch(document).Replace(replacements);
     document.CompressStreams();
     document.Save(output);
     return true;

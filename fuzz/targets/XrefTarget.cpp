@@ -3,10 +3,10 @@
 // cut out raw. Only PdfExcpt may leave the reader.
 #include "fuzz/targets/FuzzTargets.h"
 
-#include "pdf/document/PdfFile.h"
-#include "pdf/document/PdfXRef.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/file/PdfFile.h"
+#include "pdf/file/PdfXRef.h"
 #include "pdf/lowlevel/PdfObject2.h"
-#include "pdf/objects/PdfExcpt.h"
 
 #include <cstddef>
 #include <cstdint>

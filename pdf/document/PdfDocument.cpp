@@ -1,8 +1,7 @@
 // Lifetime of a document, its object list and the lookups over it.
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfContentStream.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 
 #include <algorithm>
 
@@ -21,8 +20,7 @@ CPdfDocument::~CPdfDocument() = default;
 void CPdfDocument::Close()
 {
     // Cached pages point into the objects about to go.
-    ClearContentCache();
-    CPdfContentStream::ResetRunTracking();
+    m_pageData.reset();
     m_pageTree.reset();
     m_pageLeaves.clear();
     m_pagesFlattened = false;
@@ -54,6 +52,11 @@ void CPdfDocument::IntegrityCheck() const
     throw PdfExcpt("CPdfDocument::IntegrityCheck()", std::string("Document was not properly loaded. ") +
                                                          "There was an error while loading" +
                                                          " or load operation was canceled.");
+}
+
+void CPdfDocument::SetPageData(std::unique_ptr<IPdfPageData> data)
+{
+    m_pageData = std::move(data);
 }
 
 bool CPdfDocument::ReportProgress(const char* step, int percent)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "pdf/document/PdfDocumentCallback.h"
-#include "pdf/document/PdfFile.h"
+#include "pdf/document/PdfPageData.h"
 #include "pdf/document/PdfPageTreeNode.h"
+#include "pdf/file/PdfFile.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfDictionary.h"
 #include "pdf/objects/PdfIndirect.h"
@@ -10,8 +11,6 @@
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 #include "pdf/objects/PdfString.h"
-#include "pdf/search/PageContentPipeline.h"
-#include "pdf/search/PdfContentCache.h"
 
 #include <memory>
 #include <set>
@@ -21,18 +20,12 @@
 #include <vector>
 
 class IPdfOutputSink;
-class CPdfContentStream;
-class CPdfSearchResult;
-class CAnnotatedHyperlink;
-class CPdfReplacementRequest;
-struct CPdfSearchRequest;
-struct TextWord;
 
 // A loaded, editable PDF: every object of the file in memory (parsed on first
-// use), its trailers and its page tree. Load reads a file completely, the
-// search and replacement operations edit the objects, Save writes them all
-// out as a new file. Used by one thread at a time; every public operation
-// that needs a loaded document calls IntegrityCheck first.
+// use), its trailers and its page tree. Load reads a file completely, callers
+// edit the objects (the page content layer and tag search and replacement
+// build on this class), Save writes them all out as a new file. Used by one thread at a time; every public
+// operation that needs a loaded document calls IntegrityCheck first.
 class CPdfDocument {
 public:
     explicit CPdfDocument(IPdfDocumentCallback* callback = nullptr);
@@ -106,67 +99,35 @@ public:
     const CPdfArray* GetIdArray() const;
     CPdfDictionary* GetEncryptDictionary();
 
-    // ---- Page content and text ---------------------------------------------
+    // ---- Page content ----------------------------------------------------------
 
     // The page's decoded content: with no buffer only `length` is set;
     // otherwise the bytes are copied into buffer, whose size `length` gives.
     void GetPageContent(CPdfDictionary& page, char* buffer, int& length);
+    // The page's decoded content, its /Contents streams in order.
+    std::string ReadPageContent(CPdfDictionary& page);
     // Stores new content for the page in its (first) content stream.
     void ReplacePageContent(CPdfDictionary& page, const char* data, int length, bool encoded);
     // The same for content compressed with FlateDecode, taken from
     // `compressed` (left empty).
     void StoreCompressedPageContent(CPdfDictionary& page, CPdfStream& compressed);
-    // The page's parsed and interpreted content, cached; nullptr when the
-    // page has no content.
-    CPdfContentStream* GetPageContentStream(int page);
-    // Extracts, parses and interprets a page's content (not cached);
-    // nullptr when the content is empty.
-    std::unique_ptr<CPdfContentStream> CreatePageContentStream(CPdfDictionary& page, int number);
-    // Whether the page has content, and the words of its text: remembered
-    // for every page read in this cycle, so later steps need not read the
-    // page again.
-    bool PageHasContent(int page);
-    bool GetPageWords(int page, std::vector<TextWord>& words);
-    void ClearContentCache();
-    CPdfContentCache& GetContentCache() { return m_contentCache; }
+
+    // What the layers above keep of this document's pages (the parsed page
+    // content and its fonts); dropped when the document is closed or loaded
+    // again. nullptr until one is set.
+    IPdfPageData* GetPageData() const { return m_pageData.get(); }
+    void SetPageData(std::unique_ptr<IPdfPageData> data);
 
     // ---- Link targets --------------------------------------------------------
 
     // Percent-decodes the /URI of every link annotation in place; run by Load.
     void DecodeUrlTargets();
 
-    // ---- Tag search and replacement ----------------------------------------
-    // (defined in pdf/search/: PdfDocumentSearch.cpp and its neighbours)
+    // ---- Progress --------------------------------------------------------------
 
-    // Page text, then link targets, then plain-text addresses; appends one
-    // result per occurrence. False when the user cancelled.
-    bool Search(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
-                const std::vector<CPdfSearchRequest>& requests);
-    // Validates the requests, then replaces in page text and link targets
-    // and writes the changed page content back. Invalid requests throw
-    // before anything changes.
-    void Replace(const std::vector<CPdfReplacementRequest>& requests);
-    // Drops page-text results that a plain-text address result repeats.
-    void RemoveDuplicateResults(std::vector<std::unique_ptr<CPdfSearchResult>>& results);
-    void CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
-                                  std::vector<CPdfReplacementRequest>& validated);
-    bool SearchTextStream(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
-                          const std::vector<CPdfSearchRequest>& requests);
-    bool SearchAnnotatedHyperlinks(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
-                                   const std::vector<CPdfSearchRequest>& requests);
-    bool SearchPlainTextURLs(std::vector<std::unique_ptr<CPdfSearchResult>>& results,
-                             const std::vector<CPdfSearchRequest>& requests);
-    std::unique_ptr<CAnnotatedHyperlink> CreateAnnotatedHyperlink(const CPdfArray& rect, int position,
-                                                                  const CPdfIndirectRef& annotation,
-                                                                  const std::wstring& text, int page);
-    bool ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests);
-    bool ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests);
-    // Stores the pages a replacement changed: their shown strings rebuilt
-    // from the text items, rendered.
-    void WriteBackContentStreams();
-    // Renders a page a replacement has finished with; it is stored by
-    // WriteBackContentStreams (so a cancelled replacement changes nothing).
-    void RenderChangedPage(CPdfContentStream& stream);
+    // Passes a step and its percentage to the callback; false when the user
+    // cancelled.
+    bool ReportProgress(const char* step, int percent);
 
     // ---- Saving ------------------------------------------------------------
 
@@ -195,7 +156,6 @@ private:
     void UnpackObjectStream(CPdfStream& stream);
     void RemoveFileStructureObjects();
     void CollectResources();
-    bool ReportProgress(const char* step, int percent);
 
     // Page tree.
     void BuildPageTree();
@@ -204,7 +164,6 @@ private:
     void FlattenPages();
 
     // Page content.
-    std::string ReadPageContent(CPdfDictionary& page);
     CPdfStream& PageContentTarget(CPdfDictionary& page);
 
     // Lookups.
@@ -255,7 +214,6 @@ private:
     bool m_pageWalkFailed = false;
     std::string m_pageWalkError;
 
-    // ---- Page content and text (declared last: destroyed first) -------------
-    CPdfContentCache m_contentCache{this};
-    CPageContentPipeline m_contentPipeline; // pages compressed on the side
+    // Declared last: destroyed first, while the objects it points into live.
+    std::unique_ptr<IPdfPageData> m_pageData;
 };

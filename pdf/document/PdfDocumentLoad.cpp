@@ -3,12 +3,12 @@
 // built.
 #include "pdf/document/PdfDocument.h"
 
-#include "pdf/document/PdfXRef.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
+#include "pdf/file/PdfXRef.h"
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
 #include "pdf/objects/PdfBoolean.h"
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNull.h"
 

@@ -2,9 +2,9 @@
 // every object anew into a complete file.
 #include "pdf/document/PdfDocument.h"
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfOutputSink.h"
-#include "pdf/document/PdfXrefTable.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/file/PdfXrefTable.h"
 #include "pdf/objects/PdfName.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The page tree: built once at load, walked to find pages.
 #include "pdf/document/PdfDocument.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/objects/PdfName.h"
 
 #include <functional>

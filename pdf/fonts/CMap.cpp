@@ -1,6 +1,6 @@
 #include "pdf/fonts/CMap.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 
 CMap::CMap(std::string collection, std::string cmapName, int wMode)
     : m_collection(std::move(collection)), m_cmapName(std::move(cmapName)), m_wMode(wMode)

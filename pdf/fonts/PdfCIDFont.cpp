@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/CMap.h"
 #include "pdf/fonts/CharCodeToUnicode.h"
 #include "pdf/fonts/PdfFontGlobals.h"
 #include "pdf/fonts/PdfFontValues.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

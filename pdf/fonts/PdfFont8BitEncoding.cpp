@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/CharCodeToUnicode.h"
 #include "pdf/fonts/Encodings.h"
@@ -13,7 +14,6 @@
 #include "pdf/fonts/PdfFontGlobals.h"
 #include "pdf/fonts/PdfFontValues.h"
 #include "pdf/fonts/StandardFonts.h"
-#include "pdf/objects/PdfExcpt.h"
 
 void CPdf8BitFont::SetOwnedName(int code, const std::string& name)
 {

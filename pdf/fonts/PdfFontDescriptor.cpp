@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/CharCodeToUnicode.h"
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/fonts/PdfFontValues.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pdf/lowlevel/PdfArray2.h"
 
-CPdfArray2::CPdfArray2(CPdfXRef* xref) : m_xref(xref) {}
+CPdfArray2::CPdfArray2(IPdfObjectFetcher* xref) : m_xref(xref) {}
 
 void CPdfArray2::Release()
 {

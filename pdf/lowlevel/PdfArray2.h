@@ -4,13 +4,13 @@
 
 #include "pdf/lowlevel/PdfObject2.h"
 
-class CPdfXRef;
+class IPdfObjectFetcher;
 
 // Reference-counted array of the light object model. Created with a count
 // of 1; Release() at 0 destroys it.
 class CPdfArray2 {
 public:
-    explicit CPdfArray2(CPdfXRef* xref = nullptr);
+    explicit CPdfArray2(IPdfObjectFetcher* xref = nullptr);
     CPdfArray2(const CPdfArray2&) = delete;
     CPdfArray2& operator=(const CPdfArray2&) = delete;
 
@@ -26,13 +26,13 @@ public:
     // Element as stored.
     CPdfObject2& GetRaw(int index, CPdfObject2& out) const;
 
-    CPdfXRef* GetXRef() const { return m_xref; }
-    void SetXRef(CPdfXRef* xref) { m_xref = xref; }
+    IPdfObjectFetcher* GetXRef() const { return m_xref; }
+    void SetXRef(IPdfObjectFetcher* xref) { m_xref = xref; }
 
 private:
     ~CPdfArray2() = default;
 
     int m_refCount = 1;
-    CPdfXRef* m_xref;
+    IPdfObjectFetcher* m_xref;
     std::vector<CPdfObject2> m_elements;
 };

@@ -1,6 +1,6 @@
 #include "pdf/lowlevel/PdfDictionary2.h"
 
-CPdfDictionary2::CPdfDictionary2(CPdfXRef* xref) : m_xref(xref) {}
+CPdfDictionary2::CPdfDictionary2(IPdfObjectFetcher* xref) : m_xref(xref) {}
 
 void CPdfDictionary2::Release()
 {

@@ -5,13 +5,13 @@
 
 #include "pdf/lowlevel/PdfObject2.h"
 
-class CPdfXRef;
+class IPdfObjectFetcher;
 
 // Reference-counted dictionary of the light object model, ordered by key
 // (bytewise). A key is stored once: the first value added wins.
 class CPdfDictionary2 {
 public:
-    explicit CPdfDictionary2(CPdfXRef* xref = nullptr);
+    explicit CPdfDictionary2(IPdfObjectFetcher* xref = nullptr);
     CPdfDictionary2(const CPdfDictionary2&) = delete;
     CPdfDictionary2& operator=(const CPdfDictionary2&) = delete;
 
@@ -28,13 +28,13 @@ public:
     bool Has(const std::string& key) const { return m_entries.count(key) != 0; }
     const std::map<std::string, CPdfObject2>& GetEntries() const { return m_entries; }
 
-    CPdfXRef* GetXRef() const { return m_xref; }
-    void SetXRef(CPdfXRef* xref) { m_xref = xref; }
+    IPdfObjectFetcher* GetXRef() const { return m_xref; }
+    void SetXRef(IPdfObjectFetcher* xref) { m_xref = xref; }
 
 private:
     ~CPdfDictionary2() = default;
 
     int m_refCount = 1;
-    CPdfXRef* m_xref;
+    IPdfObjectFetcher* m_xref;
     std::map<std::string, CPdfObject2> m_entries;
 };

@@ -1,6 +1,6 @@
 #include "pdf/lowlevel/PdfFilterStream.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 
 CPdfFilterStream::CPdfFilterStream(CPdfStream2* inner) : m_inner(inner) {}
 

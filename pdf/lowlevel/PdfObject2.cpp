@@ -2,11 +2,12 @@
 
 #include <utility>
 
-#include "pdf/document/PdfXRef.h"
+#include "pdf/base/PdfLexer.h"
+
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
+#include "pdf/lowlevel/PdfObjectFetcher.h"
 #include "pdf/lowlevel/PdfStream2.h"
-#include "pdf/objects/PdfString.h"
 
 CPdfObject2::CPdfObject2() = default;
 
@@ -37,8 +38,6 @@ CPdfObject2& CPdfObject2::operator=(const CPdfObject2& other)
     m_refNum = other.m_refNum;
     m_refGen = other.m_refGen;
     m_text = other.m_text;
-    if (other.m_hex)
-        m_hex = std::make_unique<CPdfString>(*other.m_hex);
     m_array = other.m_array;
     m_dict = other.m_dict;
     m_stream = other.m_stream;
@@ -63,7 +62,6 @@ CPdfObject2& CPdfObject2::operator=(CPdfObject2&& other) noexcept
     m_refNum = other.m_refNum;
     m_refGen = other.m_refGen;
     m_text = std::move(other.m_text);
-    m_hex = std::move(other.m_hex);
     m_array = std::exchange(other.m_array, nullptr);
     m_dict = std::exchange(other.m_dict, nullptr);
     m_stream = std::exchange(other.m_stream, nullptr);
@@ -79,7 +77,6 @@ void CPdfObject2::Free()
         std::exchange(m_dict, nullptr)->Release();
     if (m_stream)
         std::exchange(m_stream, nullptr)->Release();
-    m_hex.reset();
     m_text.clear();
     m_kind = kNone;
 }
@@ -120,18 +117,12 @@ CPdfObject2& CPdfObject2::InitHexString(const std::string& digits)
 {
     Free();
     m_kind = kHexString;
-    m_hex = std::make_unique<CPdfString>();
     // Only hex digits carry the value; white space between them is layout.
-    std::string clean;
-    clean.reserve(digits.size());
+    m_text.reserve(digits.size());
     for (char c : digits) {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\0')
-            clean.push_back(c);
+            m_text.push_back(c);
     }
-    if (clean.empty())
-        m_hex->SetBytes("", 1); // an empty hex string reads as one zero byte
-    else
-        m_hex->SetHexDigits(clean.data(), static_cast<int>(clean.size()));
     return *this;
 }
 
@@ -209,16 +200,22 @@ std::string CPdfObject2::GetStringBytes() const
 {
     if (m_kind == kString)
         return m_text;
-    if (m_kind != kHexString || !m_hex)
+    if (m_kind != kHexString)
         return std::string();
-    if (m_hex->IsBytes())
-        return std::string(m_hex->GetData(), static_cast<size_t>(m_hex->GetLength()));
-    CPdfString bytes(*m_hex);
-    bytes.ToBytes();
-    return std::string(bytes.GetData(), static_cast<size_t>(bytes.GetLength()));
+    if (m_text.empty())
+        return std::string(1, '\0'); // an empty hex string reads as one zero byte
+    std::string bytes;
+    bytes.reserve((m_text.size() + 1) / 2);
+    for (size_t i = 0; i < m_text.size(); i += 2) {
+        const int high = CPdfLexer::HexValue(m_text[i]);
+        // A final digit without a partner counts as followed by 0.
+        const int low = i + 1 < m_text.size() ? CPdfLexer::HexValue(m_text[i + 1]) : 0;
+        bytes += static_cast<char>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
+    }
+    return bytes;
 }
 
-CPdfObject2& CPdfObject2::Resolve(CPdfXRef* fetcher, CPdfObject2& out) const
+CPdfObject2& CPdfObject2::Resolve(IPdfObjectFetcher* fetcher, CPdfObject2& out) const
 {
     if (m_kind == kRef && fetcher) {
         const int number = m_refNum;

@@ -6,8 +6,7 @@
 class CPdfArray2;
 class CPdfDictionary2;
 class CPdfStream2;
-class CPdfString;
-class CPdfXRef;
+class IPdfObjectFetcher;
 
 // A value of the light object model that reads the file's structure
 // (trailers, cross-reference streams, object streams, the Encrypt
@@ -20,7 +19,7 @@ public:
         kInt = 1,
         kReal = 2,
         kString = 3,    // literal strings, and every decrypted string
-        kHexString = 4, // a CPdfString holding the hex digits as written
+        kHexString = 4, // the hex digits as written, white space removed
         kName = 5,      // without the slash, #xx escapes decoded
         kNull = 6,
         kArray = 7,
@@ -96,7 +95,8 @@ public:
     // The value of a String or HexString as bytes (hex digits decoded);
     // empty for any other kind.
     std::string GetStringBytes() const;
-    const CPdfString* GetHexString() const { return m_hex.get(); }
+    // The hex digits of a HexString, white space removed.
+    const std::string& GetHexDigits() const { return m_text; }
     CPdfArray2* GetArray() const { return m_array; }
     CPdfDictionary2* GetDict() const { return m_dict; }
     CPdfStream2* GetStream() const { return m_stream; }
@@ -105,7 +105,7 @@ public:
 
     // A Ref with a fetcher becomes the fetched object; anything else is
     // copied. Returns `out`.
-    CPdfObject2& Resolve(CPdfXRef* fetcher, CPdfObject2& out) const;
+    CPdfObject2& Resolve(IPdfObjectFetcher* fetcher, CPdfObject2& out) const;
 
 private:
     Kind m_kind = kNone;
@@ -115,7 +115,6 @@ private:
     int m_refNum = 0;
     int m_refGen = 0;
     std::string m_text;
-    std::unique_ptr<CPdfString> m_hex;
     CPdfArray2* m_array = nullptr;
     CPdfDictionary2* m_dict = nullptr;
     CPdfStream2* m_stream = nullptr;

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDecryptStream.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
 #include "pdf/lowlevel/PdfFilterChain.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
 #include "pdf/lowlevel/PdfStream2.h"
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int ParseInt(const std::string& text)
 
 } // namespace
 
-CPdfParser2::CPdfParser2(CPdfXRef* xref, CPdfStream2* stream) : m_xref(xref)
+CPdfParser2::CPdfParser2(IPdfObjectFetcher* xref, CPdfStream2* stream) : m_xref(xref)
 {
     m_streams.push_back(stream);
     ReadToken(m_current);

@@ -6,7 +6,7 @@
 
 class CPdfDictionary2;
 class CPdfStream2;
-class CPdfXRef;
+class IPdfObjectFetcher;
 
 // Tokenizer and parser of the light object model, reading a byte stream with
 // two tokens of lookahead. Made for one read: over a file stream positioned
@@ -15,7 +15,7 @@ class CPdfParser2 {
 public:
     // Takes over the caller's reference to `stream`; releases it when
     // destroyed. Reads the first two tokens at once. `xref` may be null.
-    CPdfParser2(CPdfXRef* xref, CPdfStream2* stream);
+    CPdfParser2(IPdfObjectFetcher* xref, CPdfStream2* stream);
     ~CPdfParser2();
     CPdfParser2(const CPdfParser2&) = delete;
     CPdfParser2& operator=(const CPdfParser2&) = delete;
@@ -47,7 +47,7 @@ private:
     int GetChar();
     int PeekChar();
 
-    CPdfXRef* m_xref;
+    IPdfObjectFetcher* m_xref;
     CPdfObject2 m_current;
     CPdfObject2 m_next;
     std::vector<CPdfStream2*> m_streams;

@@ -1,6 +1,6 @@
 #include "pdf/lowlevel/PdfStream2.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 
 CPdfStream2::CPdfStream2(const CPdfObject2* dict)
 {

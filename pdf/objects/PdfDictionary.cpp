@@ -1,7 +1,7 @@
 #include "pdf/objects/PdfDictionary.h"
 
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfRender.h"
 #include "pdf/objects/PdfString.h"

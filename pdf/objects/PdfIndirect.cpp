@@ -1,10 +1,10 @@
 #include "pdf/objects/PdfIndirect.h"
 
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfBoolean.h"
 #include "pdf/objects/PdfDictionary.h"
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNull.h"
 #include "pdf/objects/PdfRender.h"

@@ -1,7 +1,7 @@
 #include "pdf/objects/PdfName.h"
 
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfRender.h"
 
 static const char* const kParseContext = "CPdfName::ParseFromBuf()";
@@ -47,7 +47,7 @@ int CPdfName::GetMaxRenderingLen() const
     const long long plain = 2 * size + 2;
     const long long withEscapes = 1 + size + 2 * escaped;
     return CPdfRender::CheckedBound(plain > withEscapes ? plain : withEscapes,
-                                   "CPdfName::GetMaxRenderingLen()");
+                                    "CPdfName::GetMaxRenderingLen()");
 }
 
 void CPdfName::Render(char** out, int* length) const

@@ -1,11 +1,11 @@
 // Decryption of loaded objects (IPdfCryptable::Crypt of every cryptable
 // object class), kept together with the security handler's primitives.
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/lowlevel/PdfDecryptStream.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
 #include "pdf/lowlevel/Rc4.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfDictionary.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfIndirect.h"
 #include "pdf/objects/PdfStream.h"
 #include "pdf/objects/PdfString.h"

@@ -1,7 +1,7 @@
 #include "pdf/objects/PdfRender.h"
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/objects/PdfArray.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfObject.h"

@@ -8,7 +8,7 @@
 
 // A PDF stream: its dictionary and its data, held either as stored in the
 // file (filtered) or decoded. Inflate/Deflate/Decode85 are the stream codecs
-// and live with the document layer (pdf/document/PdfStreamCodecs.cpp).
+// (PdfStreamCodecs.cpp).
 class CPdfStream : public IPdfObject, public IPdfCryptable, public IPdfRenderable {
 public:
     CPdfStream() = default; // no data, encoded, compressed on save
@@ -42,6 +42,11 @@ public:
     void Inflate();
     // Compresses decoded data with FlateDecode.
     void Deflate();
+    // Appends the decoded data. A stream that is not decoded yet is decoded
+    // from a copy and stays as it is: a large book would otherwise hold every
+    // page it was read through decoded, and pages nothing changed would be
+    // compressed anew when saved.
+    void AppendDecodedData(std::string& out) const;
     // ASCII85-decodes the given bytes into the stream's data.
     void Decode85(const char* data, int length);
 

@@ -1,7 +1,7 @@
 #include "pdf/objects/PdfString.h"
 
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/objects/PdfLexer.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfRender.h"
 
 static const char* const kParseContext = "CPdfString::ParseFromBuf()";
@@ -34,7 +34,7 @@ int CPdfString::GetMaxRenderingLen() const
 {
     const long long size = static_cast<long long>(m_data.size());
     return CPdfRender::CheckedBound(m_isBytes ? 2 * size + 2 : 2 * size + 4,
-                                   "CPdfString::GetMaxRenderingLen()");
+                                    "CPdfString::GetMaxRenderingLen()");
 }
 
 void CPdfString::Render(char** out, int* length) const

@@ -1,7 +1,10 @@
 // The two entry points of tag branding, Search and Replace, and what runs
 // between their steps: request validation, font names, duplicate results.
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
@@ -76,10 +79,15 @@ const char* FirstInvalidRequest(const std::vector<CPdfReplacementRequest>& reque
 
 } // namespace
 
-void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
-                                            std::vector<CPdfReplacementRequest>& validated)
+CPdfPageContents& CPdfDocumentSearch::Pages()
 {
-    IntegrityCheck();
+    return CPdfPageContents::Of(m_document);
+}
+
+void CPdfDocumentSearch::CheckeReplacementRequest(const std::vector<CPdfReplacementRequest>& requests,
+                                                  std::vector<CPdfReplacementRequest>& validated)
+{
+    m_document.IntegrityCheck();
     size_t invalid = 0;
     const char* problem = FirstInvalidRequest(requests, invalid);
     // The requests before the first invalid one are copied all the same.
@@ -89,7 +97,7 @@ void CPdfDocument::CheckeReplacementRequest(const std::vector<CPdfReplacementReq
         throw PdfExcpt(kCheckContext, problem);
 }
 
-void CPdfDocument::RemoveDuplicateResults(CPdfSearchResults& results)
+void CPdfDocumentSearch::RemoveDuplicateResults(CPdfSearchResults& results)
 {
     // A page-text result goes when a plain-text address result has the same
     // text and first location. Removing one never changes which others go,
@@ -107,9 +115,9 @@ void CPdfDocument::RemoveDuplicateResults(CPdfSearchResults& results)
     });
 }
 
-bool CPdfDocument::Search(CPdfSearchResults& results, const std::vector<CPdfSearchRequest>& requests)
+bool CPdfDocumentSearch::Search(CPdfSearchResults& results, const std::vector<CPdfSearchRequest>& requests)
 {
-    IntegrityCheck();
+    m_document.IntegrityCheck();
     if (!SearchTextStream(results, requests))
         return false;
     // A page's tags are mostly set in one or two fonts: each is looked up once.
@@ -118,18 +126,19 @@ bool CPdfDocument::Search(CPdfSearchResults& results, const std::vector<CPdfSear
         const auto key = std::make_pair(result->page, result->fontResourceName);
         auto known = fontNames.find(key);
         if (known == fontNames.end())
-            known = fontNames.emplace(key, FontNameOf(*this, result->page, result->fontResourceName)).first;
+            known =
+                fontNames.emplace(key, FontNameOf(m_document, result->page, result->fontResourceName)).first;
         if (!known->second.empty())
             result->fontName = known->second;
     }
-    if (!ReportProgress("Search text", 33)) {
-        ClearContentCache();
+    if (!m_document.ReportProgress("Search text", 33)) {
+        Pages().ClearContentCache();
         return false;
     }
     if (!SearchAnnotatedHyperlinks(results, requests))
         return false;
-    if (!ReportProgress("Search hyperlinks", 66)) {
-        ClearContentCache();
+    if (!m_document.ReportProgress("Search hyperlinks", 66)) {
+        Pages().ClearContentCache();
         return false;
     }
     if (!SearchPlainTextURLs(results, requests))
@@ -138,18 +147,18 @@ bool CPdfDocument::Search(CPdfSearchResults& results, const std::vector<CPdfSear
     return true;
 }
 
-void CPdfDocument::Replace(const std::vector<CPdfReplacementRequest>& requests)
+void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requests)
 {
-    IntegrityCheck();
+    m_document.IntegrityCheck();
     // Checked as CheckeReplacementRequest checks them; a valid list is used
     // as it is, without the copy that operation hands back.
     size_t invalid = 0;
     if (const char* problem = FirstInvalidRequest(requests, invalid))
         throw PdfExcpt(kCheckContext, problem);
     ReplaceInTextStreams(requests);
-    if (ReportProgress("Replace in text streams", 66)) {
+    if (m_document.ReportProgress("Replace in text streams", 66)) {
         ReplaceInLinkAnnotations(requests);
-        WriteBackContentStreams();
+        Pages().WriteBackContentStreams();
     }
-    ClearContentCache();
+    Pages().ClearContentCache();
 }

@@ -1,19 +1,22 @@
 // Replacing tags in the visible text of the pages.
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfContentStream.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/RequestsByPage.h"
 #include "pdf/search/TextReplacement.h"
 
 #include <vector>
 
-bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests)
+bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests)
 {
     static const char* const kStep = "Applying replacements in text streams";
-    IntegrityCheck();
-    const int pages = GetPageCount();
-    if (!ReportProgress(kStep, 0)) {
-        ClearContentCache();
+    m_document.IntegrityCheck();
+    const int pages = m_document.GetPageCount();
+    if (!m_document.ReportProgress(kStep, 0)) {
+        Pages().ClearContentCache();
         return false;
     }
     CRequestsByPage byPage;
@@ -32,16 +35,16 @@ bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest
     // each page takes its requests in list order, is rendered once they are
     // applied, and leaves the cache; a large book is never held whole.
     for (int p = 1; p <= pages && !byPage.Empty(); ++p) {
-        if (!GetPage(p))
+        if (!m_document.GetPage(p))
             break; // no page lies beyond the last one the tree holds
-        if (!ReportProgress(kStep, static_cast<int>(66 * (static_cast<double>(p) / pages)))) {
-            ClearContentCache();
+        if (!m_document.ReportProgress(kStep, static_cast<int>(66 * (static_cast<double>(p) / pages)))) {
+            Pages().ClearContentCache();
             return false;
         }
         const std::vector<size_t>& onPage = byPage.For(p);
         if (onPage.empty())
             continue;
-        CPdfContentStream* stream = GetPageContentStream(p);
+        CPdfContentStream* stream = Pages().GetPageContentStream(p);
         if (!stream)
             continue;
         for (const size_t k : onPage) {
@@ -50,10 +53,10 @@ bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest
             const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
-            AdjustLinkRectangles(*this, p, rect);
+            AdjustLinkRectangles(m_document, p, rect);
         }
         if (stream->HasTextChanges())
-            RenderChangedPage(*stream);
+            Pages().RenderChangedPage(*stream);
     }
     return true;
 }

@@ -1,18 +1,21 @@
 // Searching the visible text of the pages for tags.
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "pdf/search/TaggedText.h"
 #include "pdf/search/WinAnsiText.h"
 
-bool CPdfDocument::SearchTextStream(CPdfSearchResults& results,
-                                    const std::vector<CPdfSearchRequest>& requests)
+bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
+                                          const std::vector<CPdfSearchRequest>& requests)
 {
     static const char* const kContext = "SearchTextStream";
     static const char* const kStep = "Searching in text streams";
-    IntegrityCheck();
-    const int pages = GetPageCount();
-    if (!ReportProgress(kStep, 0))
+    m_document.IntegrityCheck();
+    const int pages = m_document.GetPageCount();
+    if (!m_document.ReportProgress(kStep, 0))
         return false;
 
     // The requests that search page text, checked in order up to the first
@@ -55,18 +58,18 @@ bool CPdfDocument::SearchTextStream(CPdfSearchResults& results,
     for (int p = 1; p <= pages && !active.empty(); ++p) {
         // A /Count above the pages the tree holds must not make us walk
         // up to two billion missing pages.
-        if (!GetPage(p))
+        if (!m_document.GetPage(p))
             break;
         for (Active& each : active) {
             ++reported;
-            if (!ReportProgress(kStep, static_cast<int>(33 * (reported / reports)))) {
-                ClearContentCache();
+            if (!m_document.ReportProgress(kStep, static_cast<int>(33 * (reported / reports)))) {
+                Pages().ClearContentCache();
                 collect();
                 return false;
             }
             if (each.request->page != 0 && each.request->page != p)
                 continue;
-            CPdfContentStream* stream = GetPageContentStream(p);
+            CPdfContentStream* stream = Pages().GetPageContentStream(p);
             if (!stream)
                 continue;
             GetTaggedText(*stream, each.open, each.close, each.found);

@@ -1,7 +1,10 @@
 // Tags in the targets of link annotations: finding them and writing the
 // user's values into the targets.
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
@@ -66,8 +69,9 @@ double TruncatedNumber(const CPdfArray& rect, int index)
 } // namespace
 
 std::unique_ptr<CAnnotatedHyperlink>
-CPdfDocument::CreateAnnotatedHyperlink(const CPdfArray& rect, int position, const CPdfIndirectRef& annotation,
-                                       const std::wstring& text, int page)
+CPdfDocumentSearch::CreateAnnotatedHyperlink(const CPdfArray& rect, int position,
+                                             const CPdfIndirectRef& annotation, const std::wstring& text,
+                                             int page)
 {
     auto result = std::make_unique<CAnnotatedHyperlink>();
     result->text = text;
@@ -82,12 +86,12 @@ CPdfDocument::CreateAnnotatedHyperlink(const CPdfArray& rect, int position, cons
     return result;
 }
 
-bool CPdfDocument::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
-                                             const std::vector<CPdfSearchRequest>& requests)
+bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
+                                                   const std::vector<CPdfSearchRequest>& requests)
 {
     static const char* const kContext = "CPdfDocument::SearchAnnotatedHyperlinks()";
-    IntegrityCheck();
-    const int pages = GetPageCount();
+    m_document.IntegrityCheck();
+    const int pages = m_document.GetPageCount();
     const int n = static_cast<int>(requests.size());
     for (int k = 0; k < n; ++k) {
         const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
@@ -98,33 +102,33 @@ bool CPdfDocument::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
         if (request.page != 0 && (request.page < 1 || request.page > pages))
             throw PdfExcpt(kContext, "Invalid hyperlink search request - invalid page number");
         for (int p = 1; p <= pages; ++p) {
-            CPdfDictionary* page = GetPage(p);
+            CPdfDictionary* page = m_document.GetPage(p);
             if (!page)
                 break; // no page lies beyond the last one the tree holds
-            if (!ReportProgress("Searching in link annotations",
-                                SearchProgressPercent(33, 33, k, n, p, pages))) {
-                ClearContentCache();
+            if (!m_document.ReportProgress("Searching in link annotations",
+                                           SearchProgressPercent(33, 33, k, n, p, pages))) {
+                Pages().ClearContentCache();
                 return false;
             }
             if (request.page != 0 && request.page != p)
                 continue;
-            if (!PageHasContent(p))
+            if (!Pages().PageHasContent(p))
                 continue; // a page without content is not searched for links
-            const CPdfArray* annotations = LookupArray(*page, "Annots");
+            const CPdfArray* annotations = m_document.LookupArray(*page, "Annots");
             if (!annotations)
                 continue;
             for (int i = 0; i < annotations->GetCount(); ++i) {
                 const IPdfObject* element = annotations->GetAt(i);
-                const CPdfDictionary* annotation = AnnotationOf(*this, element);
+                const CPdfDictionary* annotation = AnnotationOf(m_document, element);
                 if (!annotation || !IsLink(*annotation, kContext))
                     continue;
-                const CPdfArray* rect = LookupArray(*annotation, "Rect");
+                const CPdfArray* rect = m_document.LookupArray(*annotation, "Rect");
                 if (!rect)
                     throw PdfExcpt(kContext, "Rect entry is missing");
-                const CPdfDictionary* action = LookupDictionary(*annotation, "A");
+                const CPdfDictionary* action = m_document.LookupDictionary(*annotation, "A");
                 if (!action)
                     continue;
-                CPdfString* uri = LookupString(*action, "URI");
+                CPdfString* uri = m_document.LookupString(*action, "URI");
                 if (!uri)
                     continue;
                 uri->ToBytes();
@@ -160,11 +164,11 @@ bool CPdfDocument::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
     return true;
 }
 
-bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests)
+bool CPdfDocumentSearch::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests)
 {
     static const char* const kContext = "CPdfDocument::Replace()";
-    IntegrityCheck();
-    const int pages = GetPageCount();
+    m_document.IntegrityCheck();
+    const int pages = m_document.GetPageCount();
     // What each link request writes, and which pages it applies to: every
     // page (no page given) or its own. A book brings a request per link, so
     // the pages are walked once, each with its requests in list order.
@@ -190,25 +194,25 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
         links.push_back(std::move(link));
     }
     for (int p = 1; p <= pages && !links.empty(); ++p) {
-        CPdfDictionary* page = GetPage(p);
+        CPdfDictionary* page = m_document.GetPage(p);
         if (!page)
             break; // no page lies beyond the last one the tree holds
-        if (!ReportProgress("Applying replacements in link annotations",
-                            66 + static_cast<int>(33 * (static_cast<double>(p) / pages)))) {
-            ClearContentCache();
+        if (!m_document.ReportProgress("Applying replacements in link annotations",
+                                       66 + static_cast<int>(33 * (static_cast<double>(p) / pages)))) {
+            Pages().ClearContentCache();
             return false;
         }
         const std::vector<size_t>& onPage = byPage.For(p);
         if (onPage.empty())
             continue;
-        const CPdfArray* annotations = AnnotationsOf(*this, *page);
+        const CPdfArray* annotations = AnnotationsOf(m_document, *page);
         if (!annotations)
             continue;
         for (const size_t k : onPage) {
             const LinkRequest& link = links[k];
             for (int i = 0; i < annotations->GetCount(); ++i) {
                 const IPdfObject* element = annotations->GetAt(i);
-                const CPdfDictionary* annotation = AnnotationOf(*this, element);
+                const CPdfDictionary* annotation = AnnotationOf(m_document, element);
                 if (!annotation)
                     continue;
                 const int number = static_cast<const CPdfIndirectRef&>(*element).GetNumber();
@@ -217,8 +221,8 @@ bool CPdfDocument::ReplaceInLinkAnnotations(const std::vector<CPdfReplacementReq
                         continue;
                     if (!IsLink(*annotation, kContext))
                         continue;
-                    const CPdfDictionary* action = LookupDictionary(*annotation, "A");
-                    CPdfString* uri = action ? LookupString(*action, "URI") : nullptr;
+                    const CPdfDictionary* action = m_document.LookupDictionary(*annotation, "A");
+                    CPdfString* uri = action ? m_document.LookupString(*action, "URI") : nullptr;
                     if (!uri)
                         continue;
                     uri->ToBytes();

@@ -1,9 +1,12 @@
 // Tags inside web and mail addresses written as page text.
 #include "pdf/search/PlainTextUrls.h"
 
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/search/PdfContentStream.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "pdf/search/SearchProgress.h"
 #include "pdf/search/TagFinder.h"
@@ -31,13 +34,13 @@ bool LooksLikeAddress(const std::wstring& word)
 
 } // namespace
 
-bool CPdfDocument::SearchPlainTextURLs(CPdfSearchResults& results,
-                                       const std::vector<CPdfSearchRequest>& requests)
+bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
+                                             const std::vector<CPdfSearchRequest>& requests)
 {
     static const char* const kContext = "SearchPlainTextURLs";
     static const char* const kStep = "Searching in plain-text hyperlinks";
-    IntegrityCheck();
-    const int pages = GetPageCount();
+    m_document.IntegrityCheck();
+    const int pages = m_document.GetPageCount();
     const int n = static_cast<int>(requests.size());
     for (int k = 0; k < n; ++k) {
         const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
@@ -48,16 +51,16 @@ bool CPdfDocument::SearchPlainTextURLs(CPdfSearchResults& results,
         const std::wstring open = WideFromWinAnsi(request.openBracket);
         const std::wstring close = WideFromWinAnsi(request.closeBracket);
         for (int p = 1; p <= pages; ++p) {
-            if (!GetPage(p))
+            if (!m_document.GetPage(p))
                 break; // no page lies beyond the last one the tree holds
-            if (!ReportProgress(kStep, SearchProgressPercent(66, 33, k, n, p, pages))) {
-                ClearContentCache();
+            if (!m_document.ReportProgress(kStep, SearchProgressPercent(66, 33, k, n, p, pages))) {
+                Pages().ClearContentCache();
                 return false;
             }
             if (request.page != 0 && request.page != p)
                 continue;
             std::vector<TextWord> words;
-            if (!GetPageWords(p, words))
+            if (!Pages().GetPageWords(p, words))
                 continue;
             for (const TextWord& word : words) {
                 if (!LooksLikeAddress(word.text))

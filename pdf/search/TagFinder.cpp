@@ -19,10 +19,3 @@ void FindTags(const std::wstring& text, const std::wstring& openBracket, const s
         pos = close + closeBracket.size();
     }
 }
-
-std::wstring NormalizeTagText(std::wstring text)
-{
-    for (wchar_t& c : text)
-        c = NormalizeTagChar(c);
-    return text;
-}

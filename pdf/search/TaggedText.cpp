@@ -1,7 +1,7 @@
 // Tags in the visible text of one page.
 #include "pdf/search/TaggedText.h"
 
-#include "pdf/search/PdfContentStream.h"
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/search/TagFinder.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Replacing text in a page's text items.
 #include "pdf/search/TextReplacement.h"
 
+#include "pdf/content/ContentFontAccess.h"
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/fonts/PdfFont.h"
-#include "pdf/search/ContentFontAccess.h"
-#include "pdf/search/PdfContentStream.h"
 #include "pdf/search/TagFinder.h"
 
 #include <cwchar>

@@ -1,8 +1,8 @@
 // Underlines follow the replaced text: rectangles ("re") and lines ("l")
 // drawn just under the text's first character are stretched by the change
 // in width.
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/objects/PdfNumeric.h"
-#include "pdf/search/PdfContentStream.h"
 #include "pdf/search/TextReplacement.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 #include "app/TagsmithDoc.h"
 #include "AppTestSupport.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 #include "ui/texts/Texts.h"
 
 #include "support/EbookMakers.h"

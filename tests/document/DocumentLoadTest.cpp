@@ -3,7 +3,7 @@
 
 #include "DocumentFixtures.h"
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/objects/PdfName.h"
 #include "support/ObjectFixtures.h"
 #include "support/QpdfFixtures.h"

@@ -3,8 +3,8 @@
 // it, and the copy is checked with the outside tools: qpdf --check finds no
 // error, the page count and the pdftotext text are those of the input.
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "support/ObjectFixtures.h"
 #include "support/QpdfFixtures.h"
 

@@ -3,9 +3,9 @@
 
 #include "DocumentFixtures.h"
 
-#include "pdf/document/PdfXrefTable.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/file/PdfXrefTable.h"
 #include "pdf/objects/PdfDictionaryEntry.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "support/ObjectFixtures.h"
 #include "support/QpdfFixtures.h"
 

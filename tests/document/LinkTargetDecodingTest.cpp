@@ -2,8 +2,8 @@
 
 #include "DocumentFixtures.h"
 
-#include "pdf/objects/PdfExcpt.h"
-#include "pdf/search/UrlDecoding.h"
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/document/UrlDecoding.h"
 #include "support/ObjectFixtures.h"
 #include "support/QpdfFixtures.h"
 

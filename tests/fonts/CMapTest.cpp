@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/CMap.h"
 #include "pdf/fonts/PdfFontGlobals.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

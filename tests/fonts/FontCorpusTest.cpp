@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "PageFontCheck.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/PdfFont.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "support/PdfMakers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/objects/PdfIndirect.h"
 
 void FontObjects::Add(int number, const std::string& body)

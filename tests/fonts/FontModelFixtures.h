@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/PdfFont.h"
-#include "pdf/objects/PdfExcpt.h"
 
 // A document held in memory, filled object by object from PDF text, for
 // building fonts from hand-written dictionaries.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FontModelFixtures.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/PdfFontSet.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/fonts/PdfFontSet.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfString.h"
-#include "pdf/search/PdfContentStream.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "FontFixtures.h"
 #include "FontModelFixtures.h"
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/PdfFont8Bit.h"
 #include "pdf/fonts/StandardFonts.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

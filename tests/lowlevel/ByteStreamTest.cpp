@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
 #include "pdf/lowlevel/PdfEmbedStream.h"
@@ -12,7 +13,6 @@
 #include "pdf/lowlevel/PdfFilterChain.h"
 #include "pdf/lowlevel/PdfFlateStream.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/lowlevel/PdfFlateStream.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
 #include "pdf/lowlevel/PdfParser2.h"
 #include "pdf/lowlevel/PdfStream2.h"
-#include "pdf/objects/PdfExcpt.h"
 
 namespace {
 
@@ -165,8 +165,9 @@ TEST(Parser2, CopiesShareContainersAndFreeReleases)
 
     CPdfObject2 hex = ParseOne("<414243>");
     CPdfObject2 hexCopy = hex;
-    EXPECT_NE(hexCopy.GetHexString(), hex.GetHexString()); // cloned
+    hex.Free();
     EXPECT_EQ(hexCopy.GetStringBytes(), "ABC");
+    EXPECT_EQ(hexCopy.GetHexDigits(), "414243");
 }
 
 TEST(Parser2, HostileNestingAndOpenContainersEnd)

@@ -1,5 +1,5 @@
-#include "pdf/document/PdfFile.h"
-#include "pdf/document/PdfXRef.h"
+#include "pdf/file/PdfFile.h"
+#include "pdf/file/PdfXRef.h"
 #include "pdf/lowlevel/PdfDecryptStream.h"
 #include "pdf/objects/PdfObjects.h"
 

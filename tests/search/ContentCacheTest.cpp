@@ -3,9 +3,11 @@
 // every page, untouched pages keep their content and a cancelled
 // replacement changes nothing. Checked with qpdf and pdftotext.
 
+#include "pdf/content/PdfContentCache.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfContentCache.h"
-#include "pdf/search/PdfContentStream.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "support/ObjectFixtures.h"
@@ -86,17 +88,17 @@ TEST(ContentCacheTest, APageDroppedFromTheCacheReadsTheSameAgain)
     document.Load(WriteHandMadePdf(dir.File("book.pdf"), Book(kBookPages)));
     std::vector<double> firstX;
     for (int p = 1; p <= kBookPages; ++p) {
-        CPdfContentStream* stream = document.GetPageContentStream(p);
+        CPdfContentStream* stream = CPdfPageContents::Of(document).GetPageContentStream(p);
         ASSERT_NE(stream, nullptr);
         firstX.push_back(stream->GetTextItems().front().x);
     }
-    EXPECT_LE(document.GetContentCache().GetCount(), kBookPages - 15);
+    EXPECT_LE(CPdfPageContents::Of(document).GetContentCache().GetCount(), kBookPages - 15);
     // The runs really carry over: page 2 starts where page 1's run ended.
     EXPECT_GT(firstX[1], firstX[0]);
 
     // Page 3 left the cache; read again after the last page, it must still
     // start where its run started the first time.
-    CPdfContentStream* again = document.GetPageContentStream(3);
+    CPdfContentStream* again = CPdfPageContents::Of(document).GetPageContentStream(3);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetTextItems().front().x, firstX[2]);
 
@@ -107,13 +109,14 @@ TEST(ContentCacheTest, APageDroppedFromTheCacheReadsTheSameAgain)
     CPdfDocument fresh;
     fresh.Load(WriteHandMadePdf(dir.File("book2.pdf"), Book(kBookPages)));
     for (int p = 1; p < kBookPages; ++p)
-        ASSERT_NE(fresh.GetPageContentStream(p), nullptr);
-    ASSERT_NE(fresh.GetPageContentStream(2), nullptr); // dropped, read again
-    EXPECT_EQ(fresh.GetPageContentStream(kBookPages)->GetTextItems().front().x, firstX.back());
+        ASSERT_NE(CPdfPageContents::Of(fresh).GetPageContentStream(p), nullptr);
+    ASSERT_NE(CPdfPageContents::Of(fresh).GetPageContentStream(2), nullptr); // dropped, read again
+    EXPECT_EQ(CPdfPageContents::Of(fresh).GetPageContentStream(kBookPages)->GetTextItems().front().x,
+              firstX.back());
 
     // Pages that name the same font objects share one set of fonts.
-    EXPECT_EQ(fresh.GetPageContentStream(1)->GetFontResources(),
-              fresh.GetPageContentStream(kBookPages)->GetFontResources());
+    EXPECT_EQ(CPdfPageContents::Of(fresh).GetPageContentStream(1)->GetFontResources(),
+              CPdfPageContents::Of(fresh).GetPageContentStream(kBookPages)->GetFontResources());
 }
 
 TEST(ContentCacheTest, ABookLargerThanTheCacheIsSearchedAndBrandedWhole)
@@ -124,7 +127,7 @@ TEST(ContentCacheTest, ABookLargerThanTheCacheIsSearchedAndBrandedWhole)
     const std::string in = WriteHandMadePdf(dir.File("book.pdf"), Book(kBookPages));
     document.Load(in);
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
 
     // Request by request, each in page order, as if every request had walked
     // the whole book before the next.
@@ -135,8 +138,8 @@ TEST(ContentCacheTest, ABookLargerThanTheCacheIsSearchedAndBrandedWhole)
         EXPECT_EQ(result.page, i % kBookPages + 1) << i;
     }
 
-    document.Replace(Branded(results));
-    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    CPdfDocumentSearch(document).Replace(Branded(results));
+    EXPECT_EQ(CPdfPageContents::Of(document).GetContentCache().GetCount(), 0);
     EXPECT_TRUE(std::is_sorted(progress.replacePercents.begin(), progress.replacePercents.end()));
     ASSERT_FALSE(progress.replacePercents.empty());
     EXPECT_EQ(progress.replacePercents.back(), 66);
@@ -162,9 +165,9 @@ TEST(ContentCacheTest, OnlyPagesWithAReplacementAreRewritten)
         WriteHandMadePdf(dir.File("in.pdf"),
                          {HandPage{{"BT /F1 12 Tf 72 700 Td (-8-Name-8-) Tj ET"}}, HandPage{{untouched}}}));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 1u);
-    document.Replace(Branded(results));
+    CPdfDocumentSearch(document).Replace(Branded(results));
     const std::string out = dir.File("out.pdf");
     document.Save(out);
 
@@ -183,11 +186,11 @@ TEST(ContentCacheTest, ACancelledReplacementLeavesEveryPageAsItWas)
     CPdfDocument document(&progress);
     document.Load(WriteHandMadePdf(dir.File("in.pdf"), Book(3)));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     progress.cancelAt = 44; // the second of three pages: the first is done
-    document.Replace(Branded(results));
+    CPdfDocumentSearch(document).Replace(Branded(results));
     EXPECT_EQ(progress.replacePercents, (std::vector<int>{0, 22, 44}));
-    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    EXPECT_EQ(CPdfPageContents::Of(document).GetContentCache().GetCount(), 0);
 
     const std::string out = dir.File("out.pdf");
     document.Save(out);
@@ -198,6 +201,6 @@ TEST(ContentCacheTest, ACancelledReplacementLeavesEveryPageAsItWas)
     // The tags are all still there to be branded.
     progress.cancelAt = -1;
     CPdfSearchResults again;
-    ASSERT_TRUE(document.Search(again, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(again, {Pair("-8-", "-8-")}));
     EXPECT_EQ(again.size(), 3u);
 }

@@ -3,6 +3,7 @@
 // and qpdf and pdftotext judge the result.
 
 #include "pdf/document/PdfDocument.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "pdf/search/TagFinder.h"
@@ -139,7 +140,7 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
     document.Load(input);
     const int pages = document.GetPageCount();
     CPdfSearchResults results;
-    EXPECT_TRUE(document.Search(results, AllPairs()));
+    EXPECT_TRUE(CPdfDocumentSearch(document).Search(results, AllPairs()));
 
     // Search finds every tag pdftotext shows, and the link-target tags qpdf reads.
     std::multiset<std::pair<int, std::wstring>> pageTags;
@@ -204,7 +205,7 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
             }
         }
     }
-    document.Replace(requests);
+    CPdfDocumentSearch(document).Replace(requests);
     document.CompressStreams();
     document.Save(output);
 

@@ -1,8 +1,9 @@
 // Tags in link targets: found with their annotation and position, replaced
 // in place, and every malformed annotation skipped or reported.
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "support/EbookMakers.h"
@@ -81,7 +82,8 @@ TEST(LinkAnnotationSearchTest, FindsTagsWithAnnotationAndPosition)
     CPdfDocument document;
     document.Load(LinkedFile(dir.File("links.pdf")));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.SearchAnnotatedHyperlinks(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(
+        results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
     // Rectangle values are truncated; missing, non-number and huge ones
     // are read as 0 or clamped instead of overflowing.
     EXPECT_EQ(Describe(results),
@@ -100,7 +102,7 @@ TEST(LinkAnnotationSearchTest, FindsTagsWithAnnotationAndPosition)
 
     // Empty delimiters: every target whole.
     CPdfSearchResults whole;
-    ASSERT_TRUE(document.SearchAnnotatedHyperlinks(whole, {Pair("", "")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(whole, {Pair("", "")}));
     EXPECT_EQ(Describe(whole), (std::vector<std::string>{"a-8-one-8-b-8-two-8-|6@72,690", "-8-x-8-|7@10,0",
                                                          "-8-t-8-/-8-t-8-|10@2147483647,-2147483648",
                                                          "http://x/?q={--ref--}|11@5,6"}));
@@ -113,13 +115,13 @@ TEST(LinkAnnotationSearchTest, RequestAndAnnotationErrors)
     document.Load(LinkedFile(dir.File("links.pdf")));
     const std::string context = "CPdfDocument::SearchAnnotatedHyperlinks()";
     CPdfSearchResults results;
-    ExpectError([&] { document.SearchAnnotatedHyperlinks(results, {Pair("-8-", "")}); }, context,
-                "Invalid hyperlink search request - one of brackets is missing");
-    ExpectError([&] { document.SearchAnnotatedHyperlinks(results, {Pair("", "-8-")}); }, context,
-                "Invalid hyperlink search request - one of brackets is missing");
+    ExpectError([&] { CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(results, {Pair("-8-", "")}); },
+                context, "Invalid hyperlink search request - one of brackets is missing");
+    ExpectError([&] { CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(results, {Pair("", "-8-")}); },
+                context, "Invalid hyperlink search request - one of brackets is missing");
     CPdfSearchRequest beyond = Pair("-8-", "-8-");
     beyond.page = 2;
-    ExpectError([&] { document.SearchAnnotatedHyperlinks(results, {beyond}); }, context,
+    ExpectError([&] { CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(results, {beyond}); }, context,
                 "Invalid hyperlink search request - invalid page number");
     // Requests for page text only are skipped, whatever they hold.
     CPdfSearchRequest textOnly = Pair("-8-", "");
@@ -127,14 +129,14 @@ TEST(LinkAnnotationSearchTest, RequestAndAnnotationErrors)
     CPdfSearchRequest unknown = Pair("-8-", "-8-");
     unknown.scope = static_cast<SearchScope>(7);
     results.clear();
-    EXPECT_TRUE(document.SearchAnnotatedHyperlinks(results, {textOnly, unknown}));
+    EXPECT_TRUE(CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(results, {textOnly, unknown}));
     EXPECT_TRUE(results.empty());
 
     CPdfDocument noRect;
     noRect.Load(WriteLinkedPage(dir.File("norect.pdf"), kContent, "[6 0 R]",
                                 {"<< /Subtype /Link /A << /URI (-8-a-8-) >> >>"}));
-    ExpectError([&] { noRect.SearchAnnotatedHyperlinks(results, {Pair("-8-", "-8-")}); }, context,
-                "Rect entry is missing");
+    ExpectError([&] { CPdfDocumentSearch(noRect).SearchAnnotatedHyperlinks(results, {Pair("-8-", "-8-")}); },
+                context, "Rect entry is missing");
 
     // A missing subtype already stops the load, where targets are decoded.
     CPdfDocument noSubtype;
@@ -153,7 +155,7 @@ TEST(LinkAnnotationSearchTest, PageWithoutContentIsNotSearched)
     document.Load(
         WriteLinkedPage(dir.File("empty.pdf"), "", "[6 0 R]", {LinkAnnotation("[0 0 1 1]", "(-8-a-8-)")}));
     CPdfSearchResults results;
-    EXPECT_TRUE(document.SearchAnnotatedHyperlinks(results, {Pair("-8-", "-8-")}));
+    EXPECT_TRUE(CPdfDocumentSearch(document).SearchAnnotatedHyperlinks(results, {Pair("-8-", "-8-")}));
     EXPECT_TRUE(results.empty());
 }
 
@@ -163,7 +165,7 @@ TEST(LinkAnnotationReplaceTest, ValuesGoIntoTheTargetsAndTheSavedFile)
     CPdfDocument document;
     document.Load(LinkedFile(dir.File("links.pdf")));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
     ASSERT_EQ(results.size(), 6u);
     std::vector<CPdfReplacementRequest> requests;
     const std::vector<std::wstring> values = {
@@ -178,7 +180,7 @@ TEST(LinkAnnotationReplaceTest, ValuesGoIntoTheTargetsAndTheSavedFile)
         requests.emplace_back(*results[i]);
         requests.back().replacement = values[i];
     }
-    document.Replace(requests);
+    CPdfDocumentSearch(document).Replace(requests);
     document.CompressStreams();
     const std::string out = dir.File("out.pdf");
     document.Save(out);

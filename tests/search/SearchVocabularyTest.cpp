@@ -1,9 +1,10 @@
 // The tag rule, character normalisation, code page conversion, request
 // construction and validation, duplicate removal and the address test.
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfString.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "pdf/search/PlainTextUrls.h"
@@ -204,12 +205,12 @@ TEST_F(CheckeReplacementRequestTest, Table)
     for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<CPdfReplacementRequest> validated;
         if (cases[i].error.empty()) {
-            document.CheckeReplacementRequest(cases[i].requests, validated);
+            CPdfDocumentSearch(document).CheckeReplacementRequest(cases[i].requests, validated);
             EXPECT_EQ(validated.size(), cases[i].requests.size()) << i;
             continue;
         }
         try {
-            document.CheckeReplacementRequest(cases[i].requests, validated);
+            CPdfDocumentSearch(document).CheckeReplacementRequest(cases[i].requests, validated);
             ADD_FAILURE() << "case " << i << " passed";
         } catch (const PdfExcpt& e) {
             EXPECT_EQ(e.GetContext(), "CPdfDocument::CheckeReplacementRequest") << i;
@@ -237,7 +238,7 @@ TEST_F(RemoveDuplicateResultsTest, PageTextRepeatedByAnAddressGoes)
     results.push_back(make(std::make_unique<CAnnotatedHyperlink>(), ScopeHyperlinks, L"a", {5})); // stays
     results.push_back(make(std::make_unique<CPdfSearchResult>(), ScopeTextStreams, L"c", {})); // no location
     results.push_back(make(std::make_unique<CPlainTextHyperlink>(), ScopeHyperlinks, L"c", {})); // stays
-    document.RemoveDuplicateResults(results);
+    CPdfDocumentSearch(document).RemoveDuplicateResults(results);
     std::vector<std::wstring> left;
     for (const auto& result : results)
         left.push_back(result->text + L"@" +
@@ -248,7 +249,7 @@ TEST_F(RemoveDuplicateResultsTest, PageTextRepeatedByAnAddressGoes)
     CPdfSearchResults same;
     same.push_back(make(std::make_unique<CPdfSearchResult>(), ScopeTextStreams, L"a", {5}));
     same.push_back(make(std::make_unique<CPdfSearchResult>(), ScopeTextStreams, L"a", {5}));
-    document.RemoveDuplicateResults(same);
+    CPdfDocumentSearch(document).RemoveDuplicateResults(same);
     EXPECT_EQ(same.size(), 2u);
 }
 

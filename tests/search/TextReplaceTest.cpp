@@ -2,14 +2,16 @@
 // tags across strings, dropped characters, repeated tags, the rebuilt
 // strings, underlines, link rectangles, progress and cancellation.
 
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
+#include "pdf/content/ShownStrings.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfArray.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfNumeric.h"
-#include "pdf/search/PdfContentStream.h"
+#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
-#include "pdf/search/ShownStrings.h"
 #include "pdf/search/TextReplacement.h"
 #include "support/EbookMakers.h"
 #include "support/PdfMakers.h"
@@ -95,7 +97,7 @@ TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
         FullWidthPdf(dir.File("wide.pdf"),
                      "BT /F3 12 Tf 90 500 Td <001D000300010002000100040005000100020001001D00030001> Tj ET"));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]->text, L"BC");
     EXPECT_EQ(results[0]->locations, std::vector<int>{2});
@@ -106,7 +108,7 @@ TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
     EXPECT_DOUBLE_EQ(results[0]->y, 500);
 
     // 'z' has no code in the font and is left out.
-    CPdfContentStream& stream = *document.GetPageContentStream(1);
+    CPdfContentStream& stream = *CPdfPageContents::Of(document).GetPageContentStream(1);
     const ReplacementRect rect = ReplaceText(stream, L"-8-BC-8-", L"CAz");
     EXPECT_NEAR(rect.x2 - rect.x1, 2 * 0.6 * 12, 1e-9);
     EXPECT_NEAR(rect.oldX2 - rect.oldX1, 8 * 0.6 * 12, 1e-9);
@@ -123,7 +125,7 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
                                    {HandPage{{"BT /F1 12 Tf 72 700 Td [(ab-8-Na) -200 (me-8-cd)] TJ ET "
                                               "BT /F1 12 Tf 72 600 Td (x -8-N-8- y -8-N-8- z) Tj ET"}}}));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0]->text, L"Name");
     EXPECT_EQ(results[1]->text, L"N");
@@ -131,7 +133,7 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     EXPECT_EQ(results[1]->locations, std::vector<int>{16});
     EXPECT_EQ(results[2]->locations, std::vector<int>{26});
 
-    document.Replace(Requests(results, {L"J\x03A9o", L"first", L"second"}));
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"J\x03A9o", L"first", L"second"}));
     document.CompressStreams();
     const std::string out = dir.File("out.pdf");
     document.Save(out);
@@ -153,29 +155,29 @@ TEST(TextSearchTest, RequestErrorsAndPages)
     CPdfSearchResults results;
     try {
         // The delimiter check comes before the page check.
-        document.SearchTextStream(results, {Pair("-8-", "", 5)});
+        CPdfDocumentSearch(document).SearchTextStream(results, {Pair("-8-", "", 5)});
         ADD_FAILURE();
     } catch (const PdfExcpt& e) {
         EXPECT_EQ(e.GetContext(), "SearchTextStream");
         EXPECT_EQ(e.GetMessage(), "Invalid text search request - one of brackets is missing");
     }
     try {
-        document.SearchTextStream(results, {Pair("-8-", "-8-", 5)});
+        CPdfDocumentSearch(document).SearchTextStream(results, {Pair("-8-", "-8-", 5)});
         ADD_FAILURE();
     } catch (const PdfExcpt& e) {
         EXPECT_EQ(e.GetMessage(), "Invalid text search request - invalid page number");
     }
     try {
-        document.SearchPlainTextURLs(results, {Pair("-8-", "-8-", 3)});
+        CPdfDocumentSearch(document).SearchPlainTextURLs(results, {Pair("-8-", "-8-", 3)});
         ADD_FAILURE();
     } catch (const PdfExcpt& e) {
         EXPECT_EQ(e.GetContext(), "SearchPlainTextURLs");
         EXPECT_EQ(e.GetMessage(), "Invalid text search request - invalid page number");
     }
     // The page text yields no words, so there are no plain-text addresses.
-    ASSERT_TRUE(document.SearchPlainTextURLs(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).SearchPlainTextURLs(results, {Pair("-8-", "-8-")}));
     EXPECT_TRUE(results.empty());
-    ASSERT_TRUE(document.SearchTextStream(results, {Pair("-8-", "-8-", 2)}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).SearchTextStream(results, {Pair("-8-", "-8-", 2)}));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]->text, L"B");
     EXPECT_EQ(results[0]->page, 2);
@@ -195,11 +197,11 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
          // Rectangles that are not four numbers are left alone.
          LinkAnnotation("[80 648]", "(http://c)"), LinkAnnotation("[80 648 /x 662]", "(http://d)")}));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 1u);
     const double oldWidth = 12 * (4 * 0.333 + 2 * 0.556 + 0.667 + 0.222 + 0.278 + 0.556);
     const double newWidth = 12 * (3 * 0.944 + 0.278); // "WWW."
-    document.Replace(Requests(results, {L"WWW."}));
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"WWW."}));
     document.CompressStreams();
     const std::string out = dir.File("out.pdf");
     document.Save(out);
@@ -255,7 +257,8 @@ TEST(AdjustUnderlinesTest, RulesByRotation)
     CPdfDocument document;
     document.Load(WriteHandMadePdf(dir.File("u.pdf"), pages));
     for (size_t i = 0; i < cases.size(); ++i) {
-        CPdfContentStream& stream = *document.GetPageContentStream(static_cast<int>(i) + 1);
+        CPdfContentStream& stream =
+            *CPdfPageContents::Of(document).GetPageContentStream(static_cast<int>(i) + 1);
         ReplacementRect rect;
         rect.x1 = rect.oldX1 = 0;
         rect.y1 = rect.oldY1 = cases[i].y1;
@@ -290,7 +293,7 @@ TEST(SearchEntryPointsTest, ProgressStepsInOrder)
                                              HandPage{{"BT /F1 12 Tf 72 700 Td (-8-B-8-) Tj ET"}}}));
     callback.steps.clear();
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-"), Pair("{--", "--}")}));
     const std::vector<std::pair<std::string, int>> expected = {
         {"Searching in text streams", 0},
         {"Searching in text streams", 8},
@@ -320,9 +323,9 @@ TEST(SearchEntryPointsTest, CancellingReturnsFalseAndKeepsWhatWasFound)
         WriteHandMadePdf(dir.File("t.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET"}}}));
     callback.cancelStep = "Searching in link annotations";
     CPdfSearchResults results;
-    EXPECT_FALSE(document.Search(results, {Pair("-8-", "-8-")}));
+    EXPECT_FALSE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     EXPECT_EQ(results.size(), 1u);
-    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    EXPECT_EQ(CPdfPageContents::Of(document).GetContentCache().GetCount(), 0);
 }
 
 TEST(SearchEntryPointsTest, CancelAtReplaceInTextStreamsChangesNothing)
@@ -335,11 +338,11 @@ TEST(SearchEntryPointsTest, CancelAtReplaceInTextStreamsChangesNothing)
                                            {LinkAnnotation("[72 690 100 712]", "(http://x/-8-A-8-)")});
     document.Load(in);
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 2u);
     callback.cancelStep = "Replace in text streams";
-    document.Replace(Requests(results, {L"one", L"two"}));
-    EXPECT_EQ(document.GetContentCache().GetCount(), 0);
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"one", L"two"}));
+    EXPECT_EQ(CPdfPageContents::Of(document).GetContentCache().GetCount(), 0);
     const std::string out = dir.File("out.pdf");
     document.Save(out);
     EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});
@@ -353,9 +356,9 @@ TEST(SearchEntryPointsTest, AnInvalidRequestChangesNothing)
     document.Load(WriteLinkedPage(dir.File("in.pdf"), "BT /F1 12 Tf 72 700 Td (-8-A-8-) Tj ET", "[6 0 R]",
                                   {LinkAnnotation("[72 690 100 712]", "(http://x/-8-A-8-)")}));
     CPdfSearchResults results;
-    ASSERT_TRUE(document.Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     auto requests = Requests(results, {L"one", L""});
-    EXPECT_THROW(document.Replace(requests), PdfExcpt);
+    EXPECT_THROW(CPdfDocumentSearch(document).Replace(requests), PdfExcpt);
     const std::string out = dir.File("out.pdf");
     document.Save(out);
     EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});

@@ -1,7 +1,7 @@
 #include "support/ObjectFixtures.h"
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/objects/PdfExcpt.h"
 #include "pdf/objects/PdfIndirect.h"
 #include "support/QpdfFixtures.h"
 

@@ -1,0 +1,32 @@
+#include "pdf/content/PageFonts.h"
+
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/fonts/PdfFontSet.h"
+
+CPageFonts::CPageFonts(std::unique_ptr<CPdfFontSet> set) : m_set(std::move(set)) {}
+
+CPageFonts::~CPageFonts() = default;
+
+const CPageFonts::SimpleFontCodes& CPageFonts::CodesOf(CPdfFont& font)
+{
+    for (const auto& [known, codes] : m_codes) {
+        if (known == &font)
+            return *codes;
+    }
+    auto codes = std::make_unique<SimpleFontCodes>();
+    for (std::uint32_t code = 0; code < codes->size(); ++code)
+        (*codes)[code] = ContentFontAccess::Decode(font, code);
+    m_codes.emplace_back(&font, std::move(codes));
+    return *m_codes.back().second;
+}
+
+bool CPageFonts::CoversBasicSet(CPdfFont& font)
+{
+    for (const auto& [known, covers] : m_coverage) {
+        if (known == &font)
+            return covers;
+    }
+    const bool covers = CPdfContentStream::CoversBasicSet(font);
+    m_coverage.emplace_back(&font, covers);
+    return covers;
+}

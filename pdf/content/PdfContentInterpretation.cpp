@@ -1,0 +1,104 @@
+// Running a page's operators through the text interpreter.
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/content/ContentFontAccess.h"
+#include "pdf/content/PageFonts.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
+#include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfString.h"
+
+CPdfFontSet* CPdfContentStream::GetFontResources() const
+{
+    return m_fonts ? &m_fonts->GetSet() : nullptr;
+}
+
+bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
+{
+    return m_fonts ? m_fonts->CoversBasicSet(font) : CoversBasicSet(font);
+}
+
+static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
+
+CPdfGraphicsState CPdfGraphicsState::ForRotation(int rotation)
+{
+    CPdfGraphicsState state;
+    double a = 1, b = 0, c = 0, d = -1;
+    switch (rotation) {
+    case 90:
+        a = 0, b = -1, c = 1, d = 0;
+        break;
+    case 180:
+        a = -1, b = 0, c = 0, d = 1;
+        break;
+    case 270:
+        a = 0, b = -1, c = -1, d = 0;
+        break;
+    default:
+        break;
+    }
+    const double ctm[6] = {a, b, c, d, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        state.ctm[i] = ctm[i];
+    return state;
+}
+
+// At most one item per byte of the shown strings, so reserving this bound
+// spares the item list its regrowths on large pages.
+size_t CPdfContentStream::ShownBytesBound() const
+{
+    size_t bound = 0;
+    for (const auto& op : m_operators)
+        ForEachShownString(*op, [&bound](CPdfString& string) {
+            bound +=
+                static_cast<size_t>(string.IsBytes() ? string.GetLength() : (string.GetLength() + 1) / 2);
+        });
+    return bound;
+}
+
+void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+{
+    m_document = &document;
+    int rotation = 0;
+    CPdfDictionary* page = document.GetPage(m_page, &rotation);
+    if (!page)
+        throw PdfExcpt(kProcessContext, "One of page objects is missing");
+    m_rotation = rotation;
+
+    CPdfDictionary* resources = document.GetResources(*page);
+    if (!resources) {
+        // The page names resources that are no dictionary, or has none at all.
+        if (page->Lookup("Resources"))
+            throw PdfExcpt(kProcessContext, "Resources object for a page object are missing");
+        throw PdfExcpt(kProcessContext, "Resources entry for a page object is missing");
+    }
+
+    m_fonts.reset();
+    if (CPdfDictionary* fonts = document.LookupDictionary(*resources, "Font"))
+        m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
+
+    m_textItems.clear();
+    AdoptTextItemStorage(CPdfPageContents::Of(document).GetContentCache().TakeSpareItemStorage());
+    m_editOrder.reset();
+    m_textSorted = false;
+    m_sortReordered = false;
+    ItemsMayChange();
+    const size_t bound = ShownBytesBound();
+    // Storage handed on from page to page fits the next page only if it
+    // has room to spare: pages of a book differ a little in length.
+    if (bound > m_textItems.capacity())
+        m_textItems.reserve(bound + bound / 4);
+    m_savedStates.clear();
+    m_unsavedPushes = 0;
+    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));
+    m_showCounter = 0;
+    try {
+        for (const auto& op : m_operators)
+            ExecuteOperator(*op);
+    } catch (...) {
+        m_state.reset();
+        m_savedStates.clear();
+        throw;
+    }
+    m_state.reset();
+    m_savedStates.clear();
+}

@@ -1,0 +1,120 @@
+// Splitting decoded content bytes into operators and operands.
+#include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
+#include "pdf/content/InlineImage.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfDictionary.h"
+#include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNumeric.h"
+#include "pdf/objects/PdfString.h"
+
+static const char* const kParseContext = "CPdfContentStream::ParseFromBuf()";
+
+namespace {
+
+bool IsLineEnd(unsigned char c)
+{
+    return c == ' ' || c == '\n' || c == '\r';
+}
+
+// Position of the "EI" that closes an inline image whose data starts at
+// `from`, or -1. The "EI" must be followed by a space or line end; one that
+// ends the content is accepted too, since the end of the data separates it
+// as well as white space would.
+int FindInlineImageEnd(const char* buf, int length, int from)
+{
+    for (int pos = from; pos + 1 < length; ++pos) {
+        if (buf[pos] != 'E' || buf[pos + 1] != 'I')
+            continue;
+        if (pos + 2 == length || IsLineEnd(static_cast<unsigned char>(buf[pos + 2])))
+            return pos;
+    }
+    return -1;
+}
+
+// An operand parser always reads at least one byte; anything else would
+// stall the scan.
+int Advance(int consumed)
+{
+    if (consumed <= 0)
+        throw PdfExcpt(kParseContext, "Operand parser made no progress");
+    return consumed;
+}
+
+int KeywordLength(const char* buf, int length, int from)
+{
+    int end = from;
+    while (end < length) {
+        const auto c = static_cast<unsigned char>(buf[end]);
+        if (CPdfLexer::IsWhiteSpace(c) || CPdfLexer::IsDelimiter(c))
+            break;
+        ++end;
+    }
+    return end - from;
+}
+
+} // namespace
+
+std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* buf, int length, int page)
+{
+    auto stream = std::make_unique<CPdfContentStream>(page);
+    std::vector<std::unique_ptr<IPdfObject>> pending;
+    int p = 0;
+    while (p < length) {
+        const auto c = static_cast<unsigned char>(buf[p]);
+        const int left = length - p;
+        int consumed = 0;
+        if (CPdfLexer::StartsWith(buf, length, p, "BT") || CPdfLexer::StartsWith(buf, length, p, "ET")) {
+            // No delimiter needed after these two: "ETq" is ET then q.
+            auto op = std::make_unique<CPdfOperator>(std::string(buf + p, 2));
+            op->TakeOperands(pending);
+            stream->m_operators.push_back(std::move(op));
+            p += 2;
+        } else if (CPdfLexer::IsWhiteSpace(c)) {
+            ++p;
+        } else if (c == '%') {
+            while (p < length && buf[p] != '\r' && buf[p] != '\n')
+                ++p;
+        } else if (CPdfLexer::StartsWith(buf, length, p, "BI")) {
+            const int end = FindInlineImageEnd(buf, length, p + 2);
+            if (end < 0)
+                throw PdfExcpt(kParseContext, "Invalid inline image");
+            auto image = std::make_unique<CInlineImage>();
+            image->SetData(buf + p + 2, end - (p + 2));
+            pending.clear(); // operands before an inline image have no meaning
+            stream->m_operators.push_back(std::move(image));
+            p = end + 2;
+        } else if (c == '/') {
+            pending.push_back(CPdfName::ParseFromBuf(buf + p, left, consumed));
+            p += Advance(consumed);
+        } else if (c == '+' || c == '-' || c == '.' || CPdfLexer::IsDigit(c)) {
+            pending.push_back(CPdfNumeric::ParseFromBuf(buf + p, left, consumed));
+            p += Advance(consumed);
+        } else if (CPdfLexer::StartsWith(buf, length, p, "<<")) {
+            pending.push_back(CPdfDictionary::ParseFromBuf(buf + p, left, consumed));
+            p += Advance(consumed);
+        } else if (c == '<' || c == '(') {
+            pending.push_back(CPdfString::ParseFromBuf(buf + p, left, consumed));
+            p += Advance(consumed);
+        } else if (c == '[') {
+            pending.push_back(CPdfArray::ParseFromBuf(buf + p, left, consumed));
+            p += Advance(consumed);
+        } else {
+            const int keyword = KeywordLength(buf, length, p);
+            if (keyword == 0) {
+                // A stray ")", "]", ">", "{" or "}": it can start nothing, so
+                // it is dropped and the scan moves on.
+                ++p;
+                continue;
+            }
+            auto op = std::make_unique<CPdfOperator>(std::string(buf + p, static_cast<size_t>(keyword)));
+            op->TakeOperands(pending);
+            stream->m_operators.push_back(std::move(op));
+            p += keyword;
+        }
+        if (p > length)
+            throw PdfExcpt(kParseContext, "Operand parser read past the end of the content");
+    }
+    return stream;
+}

@@ -1,0 +1,119 @@
+#include "pdf/content/PdfContentStream.h"
+
+#include "pdf/content/TagCharacters.h"
+#include "pdf/objects/PdfRender.h"
+
+CPdfContentStream::CPdfContentStream(int page) : m_page(page) {}
+
+CPdfContentStream::~CPdfContentStream() = default;
+
+std::unique_ptr<IPdfObject> CPdfContentStream::Clone() const
+{
+    auto copy = std::make_unique<CPdfContentStream>(m_page);
+    copy->m_operators.reserve(m_operators.size());
+    for (const auto& op : m_operators)
+        copy->m_operators.push_back(op->Copy());
+    return copy;
+}
+
+std::vector<TextItem>& CPdfContentStream::GetTextItems()
+{
+    ApplyEditOrder();
+    ItemsMayChange(); // the caller may change them
+    return m_textItems;
+}
+
+const std::vector<TextItem>& CPdfContentStream::GetTextItems() const
+{
+    ApplyEditOrder();
+    return m_textItems;
+}
+
+std::vector<TextItem> CPdfContentStream::ReleaseTextItems()
+{
+    std::vector<TextItem> items = std::move(m_textItems);
+    items.clear();
+    m_textItems.clear();
+    m_editOrder.reset();
+    ItemsMayChange();
+    return items;
+}
+
+void CPdfContentStream::AdoptTextItemStorage(std::vector<TextItem> storage)
+{
+    storage.clear();
+    if (storage.capacity() > m_textItems.capacity())
+        m_textItems = std::move(storage);
+}
+
+TextEditOrder& CPdfContentStream::GetEditOrder()
+{
+    ItemsMayChange();
+    if (!m_editOrder) {
+        auto order = std::make_unique<TextEditOrder>();
+        const size_t count = m_textItems.size();
+        order->items.resize(count);
+        order->chars.resize(count);
+        std::uint32_t* index = order->items.data();
+        wchar_t* chars = order->chars.data();
+        const TextItem* items = m_textItems.data();
+        for (size_t i = 0; i < count; ++i) {
+            index[i] = static_cast<std::uint32_t>(i);
+            chars[i] = items[i].text.empty() ? TextEditOrder::kRemoved : NormalizeTagChar(items[i].text[0]);
+        }
+        m_editOrder = std::move(order);
+    }
+    return *m_editOrder;
+}
+
+void CPdfContentStream::ApplyEditOrder() const
+{
+    if (!m_editOrder)
+        return;
+    std::vector<TextItem> ordered;
+    ordered.reserve(m_editOrder->items.size());
+    for (const std::uint32_t index : m_editOrder->items)
+        ordered.push_back(std::move(m_textItems[index]));
+    m_textItems = std::move(ordered);
+    m_editOrder.reset();
+}
+
+CPdfOperator* CPdfContentStream::GetOperator(int index) const
+{
+    if (index < 0 || index >= GetOperatorCount())
+        return nullptr;
+    return m_operators[static_cast<size_t>(index)].get();
+}
+
+void CPdfContentStream::AddOperator(std::unique_ptr<CPdfOperator> op)
+{
+    if (op)
+        m_operators.push_back(std::move(op));
+}
+
+int CPdfContentStream::GetMaxRenderingLen() const
+{
+    const char* const context = "CPdfContentStream::GetMaxRenderingLen()";
+    long long bound = 0;
+    for (const auto& op : m_operators) {
+        bound += static_cast<long long>(op->GetMaxRenderingLen()) + 2;
+        CPdfRender::CheckedBound(bound, context);
+    }
+    return CPdfRender::CheckedBound(bound, context);
+}
+
+void CPdfContentStream::Render(char** out, int* length) const
+{
+    std::string text;
+    AppendRendering(text);
+    CPdfRender::Output(text, out, length);
+}
+
+void CPdfContentStream::AppendRendering(std::string& out) const
+{
+    out.reserve(out.size() + static_cast<size_t>(GetMaxRenderingLen()));
+    for (const auto& op : m_operators) {
+        op->AppendRendering(out);
+        out += "\r\n";
+    }
+}

@@ -1,0 +1,123 @@
+// A document's pages as parsed and interpreted content streams.
+#include "pdf/content/PdfPageContents.h"
+
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/document/PdfDocument.h"
+
+CPdfPageContents::CPdfPageContents(CPdfDocument& document) : m_document(document), m_contentCache(&document)
+{
+    // Text runs carry over from page to page, never from one document (or
+    // one loading of it) into the next.
+    CPdfContentStream::ResetRunTracking();
+}
+
+CPdfPageContents::~CPdfPageContents()
+{
+    CPdfContentStream::ResetRunTracking();
+}
+
+CPdfPageContents& CPdfPageContents::Of(CPdfDocument& document)
+{
+    if (auto* contents = dynamic_cast<CPdfPageContents*>(document.GetPageData()))
+        return *contents;
+    auto contents = std::make_unique<CPdfPageContents>(document);
+    CPdfPageContents& made = *contents;
+    document.SetPageData(std::move(contents));
+    return made;
+}
+
+std::unique_ptr<CPdfContentStream> CPdfPageContents::CreatePageContentStream(CPdfDictionary& page, int number)
+{
+    m_document.IntegrityCheck();
+    std::string bytes = m_document.ReadPageContent(page);
+    if (bytes.empty())
+        return nullptr;
+    auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
+    bytes = std::string(); // the operators hold all that is needed now
+    stream->ProcessedContent(m_document);
+    return stream;
+}
+
+CPdfContentStream* CPdfPageContents::GetPageContentStream(int page)
+{
+    m_document.IntegrityCheck();
+    if (CPdfContentStream* cached = m_contentCache.Find(page))
+        return cached;
+    CPdfDictionary* dictionary = m_document.GetPage(page);
+    if (!dictionary)
+        return nullptr;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted && !known->hasContent)
+        return nullptr;
+
+    // Text runs carry over from page to page in the order pages are first
+    // read. A page read again starts from where it first started and leaves
+    // the run state as it found it, so dropping a page from the cache never
+    // changes what any page gives.
+    const bool again = known && known->interpreted;
+    const CPdfContentStream::RunState before = CPdfContentStream::GetRunTracking();
+    if (again)
+        CPdfContentStream::SetRunTracking(known->runAtStart);
+    std::unique_ptr<CPdfContentStream> stream;
+    try {
+        if (const CPdfStream* rendered = m_contentPipeline.FindRendered(page)) {
+            // Changed earlier in this cycle and not written back yet.
+            std::string bytes;
+            rendered->AppendDecodedData(bytes);
+            stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), page);
+            stream->ProcessedContent(m_document);
+        } else {
+            stream = CreatePageContentStream(*dictionary, page);
+        }
+    } catch (...) {
+        if (again)
+            CPdfContentStream::SetRunTracking(before);
+        throw;
+    }
+    if (again)
+        CPdfContentStream::SetRunTracking(before);
+
+    CPdfContentCache::PageRecord& record = m_contentCache.GetRecord(page);
+    if (!again) {
+        record.interpreted = true;
+        record.runAtStart = before;
+        record.hasContent = stream != nullptr;
+        if (stream)
+            stream->GetWords(record.words);
+    }
+    if (!stream)
+        return nullptr;
+    if (record.sorted)
+        stream->SortTextItems();
+    return m_contentCache.Add(std::move(stream));
+}
+
+bool CPdfPageContents::PageHasContent(int page)
+{
+    m_document.IntegrityCheck();
+    if (m_contentCache.Find(page))
+        return true;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted)
+        return known->hasContent;
+    return GetPageContentStream(page) != nullptr;
+}
+
+bool CPdfPageContents::GetPageWords(int page, std::vector<TextWord>& words)
+{
+    if (!PageHasContent(page))
+        return false;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && known->interpreted) {
+        words = known->words;
+    } else if (CPdfContentStream* stream = GetPageContentStream(page)) {
+        stream->GetWords(words);
+    }
+    return true;
+}
+
+void CPdfPageContents::ClearContentCache()
+{
+    m_contentPipeline.Clear();
+    m_contentCache.Clear();
+}

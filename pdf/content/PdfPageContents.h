@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pdf/content/PageContentPipeline.h"
+#include "pdf/content/PdfContentCache.h"
+#include "pdf/document/PdfPageData.h"
+
+#include <memory>
+#include <vector>
+
+class CPdfContentStream;
+class CPdfDictionary;
+class CPdfDocument;
+struct TextWord;
+
+// A document's pages as parsed and interpreted content: the cache of
+// content streams, the record of what each page read holds, and the pages a
+// replacement changed, compressed on the side until they are written back.
+// Held by the document (its page data), so it goes when the document is
+// closed or loaded again.
+class CPdfPageContents : public IPdfPageData {
+public:
+    explicit CPdfPageContents(CPdfDocument& document);
+    ~CPdfPageContents() override;
+    CPdfPageContents(const CPdfPageContents&) = delete;
+    CPdfPageContents& operator=(const CPdfPageContents&) = delete;
+
+    // The document's page contents, made on first use.
+    static CPdfPageContents& Of(CPdfDocument& document);
+
+    CPdfDocument& GetDocument() const { return m_document; }
+
+    // The page's parsed and interpreted content, cached; nullptr when the
+    // page has no content.
+    CPdfContentStream* GetPageContentStream(int page);
+    // Extracts, parses and interprets a page's content (not cached);
+    // nullptr when the content is empty.
+    std::unique_ptr<CPdfContentStream> CreatePageContentStream(CPdfDictionary& page, int number);
+    // Whether the page has content, and the words of its text: remembered
+    // for every page read in this cycle, so later steps need not read the
+    // page again.
+    bool PageHasContent(int page);
+    bool GetPageWords(int page, std::vector<TextWord>& words);
+    // Forgets every page read, and the changed pages not yet written back.
+    void ClearContentCache();
+    CPdfContentCache& GetContentCache() { return m_contentCache; }
+
+    // Renders a page a replacement has finished with; it is stored by
+    // WriteBackContentStreams (so a cancelled replacement changes nothing).
+    void RenderChangedPage(CPdfContentStream& stream);
+    // Stores the pages a replacement changed in the document: their shown
+    // strings rebuilt from the text items, rendered.
+    void WriteBackContentStreams();
+
+private:
+    CPdfDocument& m_document;
+    CPdfContentCache m_contentCache;
+    CPageContentPipeline m_contentPipeline; // pages compressed on the side
+};
