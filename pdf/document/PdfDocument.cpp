@@ -14,7 +14,10 @@ constexpr int kMaxReferenceHops = 32;
 
 } // namespace
 
-CPdfDocument::CPdfDocument(IPdfDocumentCallback* callback) : m_callback(callback) {}
+CPdfDocument::CPdfDocument(IPdfDocumentCallback* callback) : m_callback(callback)
+{
+    m_file.SetWarningSink(&m_warnings);
+}
 
 CPdfDocument::~CPdfDocument() = default;
 
@@ -44,6 +47,7 @@ void CPdfDocument::Close()
     m_loaded = false;
     m_pageFontObjects.clear();
     m_pageXObjectObjects.clear();
+    m_warnings.Clear();
     m_file.CloseFile();
 }
 

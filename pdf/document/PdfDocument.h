@@ -10,6 +10,7 @@
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 #include "pdf/objects/PdfString.h"
+#include "pdf/objects/PdfWarning.h"
 #include "pdf/search/PageContentPipeline.h"
 #include "pdf/search/PdfContentCache.h"
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 class IPdfOutputSink;
+class PdfExcpt;
 class CPdfContentStream;
 class CPdfSearchResult;
 class CAnnotatedHyperlink;
@@ -62,6 +64,10 @@ public:
     const CPdfArray& GetFileId() const { return m_fileId; }
     const std::set<int>& GetPageFontObjects() const { return m_pageFontObjects; }
     const std::set<int>& GetPageXObjectObjects() const { return m_pageXObjectObjects; }
+    // Damage the reader got over since the last Load (or Close), and
+    // characters a replacement had to leave out, in the order met.
+    const std::vector<PdfWarning>& GetWarnings() const { return m_warnings.Get(); }
+    IPdfWarningSink& GetWarningSink() { return m_warnings; }
 
     // ---- Pages -------------------------------------------------------------
 
@@ -186,7 +192,11 @@ public:
 
 private:
     // Loading steps.
+    void LoadFile(const std::string& path, bool collectResources);
     bool OpenWithPasswords(const std::string& path);
+    // Adds the file offset of the object an error names, when the error
+    // lacks one and the cross-reference table knows it.
+    void AddFileOffset(PdfExcpt& error) const;
     void ParseRawObjects();
     void ImportTrailer();
     void GenerateFileId();
@@ -239,6 +249,7 @@ private:
     std::set<int> m_pageFontObjects;
     std::set<int> m_pageXObjectObjects;
     CPdfFile m_file;
+    CPdfWarningList m_warnings;
 
     // First object of each number; rebuilt after the list changes.
     std::unordered_map<int, CPdfIndirect*> m_index;
