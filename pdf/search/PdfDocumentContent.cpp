@@ -148,13 +148,18 @@ void CPdfDocument::StoreCompressedPageContent(CPdfDictionary& page, CPdfStream& 
 std::unique_ptr<CPdfContentStream> CPdfDocument::CreatePageContentStream(CPdfDictionary& page, int number)
 {
     IntegrityCheck();
-    std::string bytes = ReadPageContent(page);
-    if (bytes.empty())
-        return nullptr;
-    auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
-    bytes = std::string(); // the operators hold all that is needed now
-    stream->ProcessedContent(*this);
-    return stream;
+    try {
+        std::string bytes = ReadPageContent(page);
+        if (bytes.empty())
+            return nullptr;
+        auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
+        bytes = std::string(); // the operators hold all that is needed now
+        stream->ProcessedContent(*this);
+        return stream;
+    } catch (PdfExcpt& e) {
+        e.WithPage(number);
+        throw;
+    }
 }
 
 CPdfContentStream* CPdfDocument::GetPageContentStream(int page)
@@ -188,6 +193,12 @@ CPdfContentStream* CPdfDocument::GetPageContentStream(int page)
         } else {
             stream = CreatePageContentStream(*dictionary, page);
         }
+    } catch (PdfExcpt& e) {
+        if (again)
+            CPdfContentStream::SetRunTracking(before);
+        e.WithPage(page);
+        AddFileOffset(e);
+        throw;
     } catch (...) {
         if (again)
             CPdfContentStream::SetRunTracking(before);

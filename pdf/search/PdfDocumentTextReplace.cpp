@@ -47,7 +47,7 @@ bool CPdfDocument::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest
         for (const size_t k : onPage) {
             const CPdfReplacementRequest& request = requests[k];
             const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
-            const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement);
+            const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement, &m_warnings);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(*this, p, rect);

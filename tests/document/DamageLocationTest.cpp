@@ -84,6 +84,40 @@ TEST(DamageLocation, LoadErrorsNameTheObjectOrOffset)
     }
 }
 
+TEST(DamageLocation, PageContentErrorsNameThePage)
+{
+    std::vector<std::string> noResources = OnePageBodies("x");
+    noResources[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+    std::vector<std::string> brokenContent = OnePageBodies("x");
+    brokenContent[3] = ") broken";
+    const std::string brokenContentPdf = MakePdf(brokenContent);
+
+    struct Case {
+        const char* name;
+        std::string pdf;
+        const char* message;
+        std::string where;
+    };
+    const Case cases[] = {
+        {"page without resources", MakePdf(noResources), "Resources entry for a page object is missing",
+         "page 1"},
+        {"content object that cannot be parsed", brokenContentPdf, "Unexpected delimiter",
+         "object 4 0, page 1, offset " + std::to_string(brokenContentPdf.find("4 0 obj"))},
+    };
+    ScopedTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("page.pdf");
+        WriteFileBytes(path, c.pdf);
+        CPdfDocument document;
+        document.Load(path);
+        ASSERT_TRUE(document.IsLoaded());
+        const PdfExcpt error = Caught([&] { document.GetPageContentStream(1); });
+        EXPECT_EQ(error.GetMessage(), c.message);
+        EXPECT_EQ(error.GetLocation().Describe(), c.where);
+    }
+}
+
 TEST(DamageLocation, DamageTheReaderGetsOverIsKeptAsWarningsUntilTheNextLoad)
 {
     // A sixth object whose table row points past the end of the file, a
