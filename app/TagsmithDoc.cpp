@@ -125,11 +125,36 @@ void CTagsmithDoc::LogCurrentException()
         throw;
     } catch (const PdfExcpt& e) {
         message = e.GetContext() + ": " + e.GetMessage();
+        const std::string where = e.GetLocation().Describe();
+        if (!where.empty())
+            message += " (" + where + ")";
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
         message = "Internal application error.";
     }
+    std::wstring path;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        path = m_inputPath;
+    }
+    m_log.Append(WideToUtf8(path), message);
+}
+
+void CTagsmithDoc::LogDocumentWarnings()
+{
+    if (m_document == nullptr)
+        return;
+    const std::vector<PdfWarning>& warnings = m_document->GetWarnings();
+    if (warnings.size() <= m_warningsLogged)
+        return;
+    std::string message;
+    for (std::size_t i = m_warningsLogged; i < warnings.size(); ++i) {
+        if (!message.empty())
+            message += '\n';
+        message += "Warning: " + warnings[i].Describe();
+    }
+    m_warningsLogged = warnings.size();
     std::wstring path;
     {
         std::lock_guard<CLock> lock(m_lock);
@@ -168,6 +193,8 @@ void CTagsmithDoc::LoadWorker()
             std::lock_guard<CLock> lock(m_lock);
             m_tagMap.Group(results);
         }
+        // A failed load is logged as its error alone: one entry per failure.
+        LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();
         SetErrorText(LoadText(kTextLoadError));
@@ -198,6 +225,7 @@ bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
     }
     const std::string path = WideToUtf8(inputPath);
     m_document = std::make_unique<CPdfDocument>(this);
+    m_warningsLogged = 0;
     {
         std::lock_guard<CLock> lock(m_lock);
         m_documentPath = path;
@@ -319,6 +347,7 @@ bool CTagsmithDoc::ReplaceAndSave()
     m_document->Save(WideToUtf8(outputPath));
     if (m_cancel.IsSet())
         return false;
+    LogDocumentWarnings();
     m_document.reset();
     return true;
 }

@@ -108,6 +108,9 @@ private:
 
     void SetErrorText(std::wstring text);
     void LogCurrentException();
+    // One log entry listing the document's warnings not logged yet, a line
+    // each; nothing when there are none. Run on the worker.
+    void LogDocumentWarnings();
     JobOutcome FailureOutcome() const;
 
     mutable CLock m_lock;
@@ -123,6 +126,7 @@ private:
     // tag map only while no load runs.
     std::unique_ptr<CPdfDocument> m_document; // released by a successful save
     CPdfSearchResults m_results;              // of the last search, in its order
+    std::size_t m_warningsLogged = 0;         // of the document's warnings
 
     CTagMap m_tagMap;
     ReplacementPlan m_plan;
