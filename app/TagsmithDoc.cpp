@@ -3,9 +3,9 @@
 #include "app/platform/TextConv.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
+#include "pdf/search/TagBranding.h"
 #include "ui/texts/Texts.h"
 
 #include <algorithm>
@@ -20,8 +20,6 @@ constexpr unsigned kTextThreadFailed = 130;
 constexpr unsigned kTextLoadError = 133;
 constexpr unsigned kTextBrandError = 134;
 constexpr unsigned kTextPasswordProtected = 146;
-
-constexpr const char* kProducer = "Tessaril Zereduvav";
 
 TagOccurrenceKind KindOf(const CPdfSearchResult& result)
 {
@@ -126,11 +124,36 @@ void CTagsmithDoc::LogCurrentException()
         throw;
     } catch (const PdfExcpt& e) {
         message = e.GetContext() + ": " + e.GetMessage();
+        const std::string where = e.GetLocation().Describe();
+        if (!where.empty())
+            message += " (" + where + ")";
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
         message = "Internal application error.";
     }
+    std::wstring path;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        path = m_inputPath;
+    }
+    m_log.Append(WideToUtf8(path), message);
+}
+
+void CTagsmithDoc::LogDocumentWarnings()
+{
+    if (m_branding == nullptr)
+        return;
+    const std::vector<PdfWarning>& warnings = m_branding->GetDocument().GetWarnings();
+    if (warnings.size() <= m_warningsLogged)
+        return;
+    std::string message;
+    for (std::size_t i = m_warningsLogged; i < warnings.size(); ++i) {
+        if (!message.empty())
+            message += '\n';
+        message += "Warning: " + warnings[i].Describe();
+    }
+    m_warningsLogged = warnings.size();
     std::wstring path;
     {
         std::lock_guard<CLock> lock(m_lock);
@@ -169,6 +192,8 @@ void CTagsmithDoc::LoadWorker()
             std::lock_guard<CLock> lock(m_lock);
             m_tagMap.Group(results);
         }
+        // A failed load is logged as its error alone: one entry per failure.
+        LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();
         SetErrorText(LoadText(kTextLoadError));
@@ -198,33 +223,24 @@ bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
         inputPath = m_inputPath;
     }
     const std::string path = WideToUtf8(inputPath);
-    m_document = std::make_unique<CPdfDocument>(this);
+    m_branding = std::make_unique<CTagBranding>(this);
+    m_warningsLogged = 0;
     {
         std::lock_guard<CLock> lock(m_lock);
         m_documentPath = path;
     }
-    m_document->Load(path, false);
+    m_branding->Load(path);
     if (m_passwordRequested) {
         SetErrorText(LoadText(kTextPasswordProtected));
         return false;
     }
     if (m_cancel.IsSet())
         return false;
-
-    std::vector<CPdfSearchRequest> requests;
-    for (const TagDelimiters& delimiters : kTagDelimiters) {
-        CPdfSearchRequest request;
-        request.openBracket = delimiters.openBracket;
-        request.closeBracket = delimiters.closeBracket;
-        request.page = 0;
-        requests.push_back(std::move(request));
-    }
-    m_results.clear();
-    if (!CPdfDocumentSearch(*m_document).Search(m_results, requests) || m_cancel.IsSet())
+    if (!m_branding->Search() || m_cancel.IsSet())
         return false;
 
-    results.reserve(m_results.size());
-    for (const std::unique_ptr<CPdfSearchResult>& result : m_results)
+    results.reserve(m_branding->GetResults().size());
+    for (const std::unique_ptr<CPdfSearchResult>& result : m_branding->GetResults())
         results.push_back({result->text, result->fontName, KindOf(*result)});
     return true;
 }
@@ -289,7 +305,7 @@ void CTagsmithDoc::BrandWorker()
 
 bool CTagsmithDoc::ReplaceAndSave()
 {
-    if (m_document == nullptr)
+    if (m_branding == nullptr)
         throw std::logic_error("No document is loaded.");
 
     std::vector<CPdfReplacementRequest> requests;
@@ -297,30 +313,21 @@ bool CTagsmithDoc::ReplaceAndSave()
     {
         std::lock_guard<CLock> lock(m_lock);
         outputPath = m_outputPath;
-        requests.reserve(m_plan.replacements.size());
+        std::vector<std::pair<std::size_t, const std::wstring*>> values;
+        values.reserve(m_plan.replacements.size());
         for (const PlannedReplacement& planned : m_plan.replacements) {
-            if (planned.index >= m_results.size() || planned.value >= m_plan.values.size())
-                throw std::logic_error("A replacement refers to a missing search result or value.");
-            requests.emplace_back(*m_results[planned.index]);
-            requests.back().replacement = m_plan.ValueOf(planned);
+            const bool known = planned.value < m_plan.values.size();
+            values.emplace_back(planned.index, known ? &m_plan.ValueOf(planned) : nullptr);
         }
+        requests = m_branding->MakeRequests(values);
         // Used up: a brand started again plans anew.
         m_plan = ReplacementPlan();
     }
 
-    m_document->SetProducer(kProducer);
-    if (m_cancel.IsSet())
+    if (!m_branding->Brand(requests, WideToUtf8(outputPath), [this] { return m_cancel.IsSet(); }))
         return false;
-    CPdfDocumentSearch(*m_document).Replace(requests);
-    if (m_cancel.IsSet())
-        return false;
-    m_document->CompressStreams();
-    if (m_cancel.IsSet())
-        return false;
-    m_document->Save(WideToUtf8(outputPath));
-    if (m_cancel.IsSet())
-        return false;
-    m_document.reset();
+    LogDocumentWarnings();
+    m_branding.reset();
     return true;
 }
 

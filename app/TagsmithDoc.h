@@ -20,13 +20,7 @@
 #include <vector>
 
 class CPdfDocument;
-
-// The delimiter pairs that mark tags, searched in this order.
-struct TagDelimiters {
-    const char* openBracket;
-    const char* closeBracket;
-};
-inline constexpr TagDelimiters kTagDelimiters[] = {{"-8-", "-8-"}, {"{--", "--}"}, {"8-", "-8"}};
+class CTagBranding;
 
 // Runs the jobs on one PDF document - load and search, replace and save,
 // font replacement - on a worker thread, one job at a time, and tells its
@@ -108,6 +102,9 @@ private:
 
     void SetErrorText(std::wstring text);
     void LogCurrentException();
+    // One log entry listing the document's warnings not logged yet, a line
+    // each; nothing when there are none. Run on the worker.
+    void LogDocumentWarnings();
     JobOutcome FailureOutcome() const;
 
     mutable CLock m_lock;
@@ -121,8 +118,10 @@ private:
 
     // Touched by the workers only, one at a time; the front ends read the
     // tag map only while no load runs.
-    std::unique_ptr<CPdfDocument> m_document; // released by a successful save
-    CPdfSearchResults m_results;              // of the last search, in its order
+    // The document and the results of its last search, in their order;
+    // released by a successful save.
+    std::unique_ptr<CTagBranding> m_branding;
+    std::size_t m_warningsLogged = 0; // of the document's warnings
 
     CTagMap m_tagMap;
     ReplacementPlan m_plan;

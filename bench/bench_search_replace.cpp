@@ -7,6 +7,7 @@
 #include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/TagBranding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,13 +59,7 @@ const std::string& Book()
 
 std::vector<CPdfSearchRequest> Pairs()
 {
-    std::vector<CPdfSearchRequest> requests(3);
-    requests[0].openBracket = requests[0].closeBracket = "-8-";
-    requests[1].openBracket = "{--";
-    requests[1].closeBracket = "--}";
-    requests[2].openBracket = "8-";
-    requests[2].closeBracket = "-8";
-    return requests;
+    return TagSearchRequests();
 }
 
 void SearchReplaceSave(benchmark::State& state)

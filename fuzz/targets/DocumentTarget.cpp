@@ -8,30 +8,19 @@
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
-#include "pdf/search/PdfDocumentSearch.h"
-#include "pdf/search/PdfReplacementRequest.h"
-#include "pdf/search/PdfSearchRequest.h"
-#include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/TagBranding.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The delimiter pairs the job controller searches with (app/TagsmithDoc.h);
-// repeated here because the library and its fuzzers do not depend on app/.
-struct DelimiterPair {
-    const char* open;
-    const char* close;
-};
-constexpr DelimiterPair kDelimiters[] = {{"-8-", "-8-"}, {"{--", "--}"}, {"8-", "-8"}};
-
 // Replacement values: empty (a tag with an empty default), short, and one
 // longer than most tags, with characters that need escaping in strings.
 const wchar_t* const kValues[] = {L"", L"X", L"Jane (Doe) \\ http://example.com/?a=1&b=\u00e9"};
-
-constexpr const char* kProducer = "Tessaril Zereduvav";
 
 // What the console's job controller answers: go on, and no password (a
 // protected file is given up, not an error).
@@ -55,32 +44,16 @@ void Check(bool condition)
 bool Brand(const std::string& input, const std::string& output)
 {
     CFuzzCallback callback;
-    CPdfDocument document(&callback);
-    document.Load(input, false);
-    if (!document.IsLoaded())
+    CTagBranding branding(&callback);
+    if (!branding.Load(input))
         return false;
+    Check(branding.Search());
 
-    std::vector<CPdfSearchRequest> requests;
-    for (const DelimiterPair& pair : kDelimiters) {
-        CPdfSearchRequest request;
-        request.openBracket = pair.open;
-        request.closeBracket = pair.close;
-        request.page = 0;
-        requests.push_back(request);
-    }
-    CPdfSearchResults results;
-    Check(CPdfDocumentSearch(document).Search(results, requests));
-
-    std::vector<CPdfReplacementRequest> replacements;
-    for (size_t i = 0; i < results.size(); ++i) {
-        CPdfReplacementRequest replacement(*results[i]);
-        replacement.replacement = kValues[i % std::size(kValues)];
-        replacements.push_back(std::move(replacement));
-    }
-    document.SetProducer(kProducer);
-    CPdfDocumentSearch(document).Replace(replacements);
-    document.CompressStreams();
-    document.Save(output);
+    std::vector<std::pair<size_t, const std::wstring*>> values;
+    std::vector<std::wstring> texts(std::begin(kValues), std::end(kValues));
+    for (size_t i = 0; i < branding.GetResults().size(); ++i)
+        values.emplace_back(i, &texts[i % texts.size()]);
+    branding.Brand(branding.MakeRequests(values), output);
     return true;
 }
 

@@ -94,6 +94,11 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     try {
         for (const auto& op : m_operators)
             ExecuteOperator(*op);
+    } catch (PdfExcpt& e) {
+        m_state.reset();
+        m_savedStates.clear();
+        e.WithPage(m_page);
+        throw;
     } catch (...) {
         m_state.reset();
         m_savedStates.clear();

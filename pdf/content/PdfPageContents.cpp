@@ -1,6 +1,7 @@
 // A document's pages as parsed and interpreted content streams.
 #include "pdf/content/PdfPageContents.h"
 
+#include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
 
@@ -29,13 +30,18 @@ CPdfPageContents& CPdfPageContents::Of(CPdfDocument& document)
 std::unique_ptr<CPdfContentStream> CPdfPageContents::CreatePageContentStream(CPdfDictionary& page, int number)
 {
     m_document.IntegrityCheck();
-    std::string bytes = m_document.ReadPageContent(page);
-    if (bytes.empty())
-        return nullptr;
-    auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
-    bytes = std::string(); // the operators hold all that is needed now
-    stream->ProcessedContent(m_document);
-    return stream;
+    try {
+        std::string bytes = m_document.ReadPageContent(page);
+        if (bytes.empty())
+            return nullptr;
+        auto stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), number);
+        bytes = std::string(); // the operators hold all that is needed now
+        stream->ProcessedContent(m_document);
+        return stream;
+    } catch (PdfExcpt& e) {
+        e.WithPage(number);
+        throw;
+    }
 }
 
 CPdfContentStream* CPdfPageContents::GetPageContentStream(int page)
@@ -69,6 +75,12 @@ CPdfContentStream* CPdfPageContents::GetPageContentStream(int page)
         } else {
             stream = CreatePageContentStream(*dictionary, page);
         }
+    } catch (PdfExcpt& e) {
+        if (again)
+            CPdfContentStream::SetRunTracking(before);
+        e.WithPage(page);
+        m_document.AddFileOffset(e);
+        throw;
     } catch (...) {
         if (again)
             CPdfContentStream::SetRunTracking(before);

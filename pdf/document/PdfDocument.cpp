@@ -13,7 +13,10 @@ constexpr int kMaxReferenceHops = 32;
 
 } // namespace
 
-CPdfDocument::CPdfDocument(IPdfDocumentCallback* callback) : m_callback(callback) {}
+CPdfDocument::CPdfDocument(IPdfDocumentCallback* callback) : m_callback(callback)
+{
+    m_file.SetWarningSink(&m_warnings);
+}
 
 CPdfDocument::~CPdfDocument() = default;
 
@@ -42,6 +45,7 @@ void CPdfDocument::Close()
     m_loaded = false;
     m_pageFontObjects.clear();
     m_pageXObjectObjects.clear();
+    m_warnings.Clear();
     m_file.CloseFile();
 }
 

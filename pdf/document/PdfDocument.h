@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/base/PdfWarning.h"
 #include "pdf/document/PdfDocumentCallback.h"
 #include "pdf/document/PdfPageData.h"
 #include "pdf/document/PdfPageTreeNode.h"
@@ -55,6 +56,13 @@ public:
     const CPdfArray& GetFileId() const { return m_fileId; }
     const std::set<int>& GetPageFontObjects() const { return m_pageFontObjects; }
     const std::set<int>& GetPageXObjectObjects() const { return m_pageXObjectObjects; }
+    // Damage the reader got over since the last Load (or Close), and
+    // characters a replacement had to leave out, in the order met.
+    const std::vector<PdfWarning>& GetWarnings() const { return m_warnings.Get(); }
+    IPdfWarningSink& GetWarningSink() { return m_warnings; }
+    // Adds the file offset of the object an error names, when the error
+    // lacks one and the cross-reference table knows it.
+    void AddFileOffset(PdfExcpt& error) const;
 
     // ---- Pages -------------------------------------------------------------
 
@@ -147,6 +155,7 @@ public:
 
 private:
     // Loading steps.
+    void LoadFile(const std::string& path, bool collectResources);
     bool OpenWithPasswords(const std::string& path);
     void ParseRawObjects();
     void ImportTrailer();
@@ -198,6 +207,7 @@ private:
     std::set<int> m_pageFontObjects;
     std::set<int> m_pageXObjectObjects;
     CPdfFile m_file;
+    CPdfWarningList m_warnings;
 
     // First object of each number; rebuilt after the list changes.
     std::unordered_map<int, CPdfIndirect*> m_index;

@@ -78,6 +78,30 @@ std::unique_ptr<IPdfObject> ParseMember(const char* text, int length)
 
 void CPdfDocument::Load(const std::string& path, bool collectResources)
 {
+    try {
+        LoadFile(path, collectResources);
+    } catch (PdfExcpt& e) {
+        AddFileOffset(e);
+        throw;
+    }
+}
+
+void CPdfDocument::AddFileOffset(PdfExcpt& error) const
+{
+    const PdfLocation& where = error.GetLocation();
+    const CPdfXRef* xref = m_file.GetXRef();
+    if (!where.objectNumber || where.offset || !xref)
+        return;
+    const int number = *where.objectNumber;
+    if (number < 0 || number >= xref->GetSize())
+        return;
+    const XRefEntry& entry = xref->GetEntry(number);
+    if (entry.kind == 1 && entry.generation == where.generation)
+        error.WithOffset(static_cast<long long>(xref->GetStart()) + entry.offset);
+}
+
+void CPdfDocument::LoadFile(const std::string& path, bool collectResources)
+{
     Close();
     m_path = path;
     if (!OpenWithPasswords(path))
@@ -182,16 +206,29 @@ void CPdfDocument::ParseRawObjects()
         const XRefEntry& entry = xref.GetEntry(number);
         if (entry.kind == 0)
             continue;
-        int length = 0;
-        std::unique_ptr<unsigned char[]> raw = m_file.GetRawObject(number, length);
-        if (!raw || length <= 0)
-            continue;
-        rawTotal += length;
-        if (rawTotal > rawBudget)
-            throw PdfExcpt(kLoadContext, "PDF file was damaged");
-        const auto* text = reinterpret_cast<const char*>(raw.get());
         const int generation = entry.kind == 2 ? 0 : entry.generation;
-        std::unique_ptr<CPdfIndirect> object = CPdfIndirect::ParseFromBuf(number, generation, text, length);
+        PdfLocation where = PdfLocation::Object(number, generation);
+        if (entry.kind == 1)
+            where.offset = static_cast<long long>(xref.GetStart()) + entry.offset;
+        int length = 0;
+        std::unique_ptr<unsigned char[]> raw;
+        std::unique_ptr<CPdfIndirect> object;
+        try {
+            raw = m_file.GetRawObject(number, length);
+            if (!raw || length <= 0) {
+                m_warnings.Warn({"Object could not be read and was skipped", where});
+                continue;
+            }
+            rawTotal += length;
+            if (rawTotal > rawBudget)
+                throw PdfExcpt(kLoadContext, "PDF file was damaged");
+            object = CPdfIndirect::ParseFromBuf(number, generation, reinterpret_cast<const char*>(raw.get()),
+                                                length);
+        } catch (PdfExcpt& e) {
+            e.AddLocation(where);
+            throw;
+        }
+        const auto* text = reinterpret_cast<const char*>(raw.get());
         const bool mentionsObjStm =
             std::string_view(text, static_cast<size_t>(length)).find("ObjStm") != std::string_view::npos;
         raw.reset();

@@ -42,6 +42,7 @@ bool CPdfFile::Setup(const std::string& ownerPassword, const std::string& userPa
     m_stream->Reset();
     ScanHeader();
     m_xref = std::make_unique<CPdfXRef>();
+    m_xref->SetWarningSink(m_warnings);
     m_xref->Init(m_stream);
     if (!m_xref->IsOk())
         throw PdfExcpt("CPdfFile::Setup", "Couldn't read xref table");

@@ -7,6 +7,7 @@
 
 class CPdfStream2;
 class CPdfXRef;
+class IPdfWarningSink;
 
 // An open PDF file: finds the header, reads the cross-reference information,
 // checks the security handler and hands out each object's raw text.
@@ -23,6 +24,8 @@ public:
     bool Open(const std::string& path, const std::string& ownerPassword = std::string(),
               const std::string& userPassword = std::string());
     void CloseFile();
+    // Where the reader reports damage it gets over (borrowed; may be null).
+    void SetWarningSink(IPdfWarningSink* sink) { m_warnings = sink; }
 
     // The raw text of one object, from its number to its end, in a new
     // buffer; null when there is none.
@@ -51,6 +54,7 @@ private:
     std::FILE* m_file = nullptr;
     long m_fileSize = 0;
     CPdfStream2* m_stream = nullptr;
+    IPdfWarningSink* m_warnings = nullptr;
     std::unique_ptr<CPdfXRef> m_xref;
     std::string m_version;
     // Sorted offsets of the objects in use, to tell where each one ends.

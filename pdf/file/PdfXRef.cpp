@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfWarning.h"
 #include "pdf/file/PdfObjStmBytes.h"
 #include "pdf/file/PdfObjectStream.h"
 #include "pdf/lowlevel/PdfArray2.h"
@@ -92,9 +93,19 @@ void CPdfXRef::Init(CPdfStream2* stream)
     int offset = m_startXRef;
     while (visited.insert(offset).second) {
         int prev = 0;
-        if (!ReadXRef(offset, prev))
+        bool more = false;
+        try {
+            more = ReadXRef(offset, prev);
+        } catch (PdfExcpt& e) {
+            e.WithOffset(static_cast<long long>(m_start) + offset);
+            throw;
+        }
+        if (!more)
             break;
         offset = prev;
+        if (visited.count(offset) != 0)
+            Warn("Cross-reference sections lead back to one already read; the loop was cut", -1, 0,
+                 static_cast<long long>(m_start) + offset);
     }
 
     CPdfDictionary2* trailer = GetTrailerDict();
@@ -339,6 +350,13 @@ CPdfObject2& CPdfXRef::Fetch(int number, int generation, CPdfObject2& out)
     m_fetching.insert(number);
     try {
         FetchUnguarded(number, generation, out);
+    } catch (PdfExcpt& e) {
+        m_fetching.erase(number);
+        e.WithObject(number, generation);
+        const XRefEntry& entry = m_entries[static_cast<size_t>(number)];
+        if (entry.kind == 1)
+            e.WithOffset(static_cast<long long>(m_start) + entry.offset);
+        throw;
     } catch (...) {
         m_fetching.erase(number);
         throw;
@@ -352,17 +370,24 @@ CPdfObject2& CPdfXRef::FetchUnguarded(int number, int generation, CPdfObject2& o
     const XRefEntry entry = m_entries[static_cast<size_t>(number)];
     if (entry.kind == 1 && entry.generation == generation) {
         const long long position = static_cast<long long>(m_start) + entry.offset;
-        if (entry.offset < 0 || position > m_fileSize)
+        static const char* const kNotThere =
+            "Object is not where the cross-reference table says; read as null";
+        if (entry.offset < 0 || position > m_fileSize) {
+            Warn(kNotThere, number, generation, position);
             return out.InitNull();
+        }
         CPdfParser2 parser(this, m_stream->CreateSubStream(static_cast<int>(position), 0, nullptr));
-        if (!parser.GetCurrent().IsInt() || parser.GetCurrent().GetInt() != number)
+        if (!parser.GetCurrent().IsInt() || parser.GetCurrent().GetInt() != number ||
+            !parser.GetNext().IsInt() || parser.GetNext().GetInt() != generation) {
+            Warn(kNotThere, number, generation, position);
             return out.InitNull();
+        }
         parser.Shift();
-        if (!parser.GetCurrent().IsInt() || parser.GetCurrent().GetInt() != generation)
-            return out.InitNull();
         parser.Shift();
-        if (!parser.GetCurrent().IsCommand("obj"))
+        if (!parser.GetCurrent().IsCommand("obj")) {
+            Warn(kNotThere, number, generation, position);
             return out.InitNull();
+        }
         parser.Shift();
         if (m_encrypted)
             return parser.ReadObject(out, m_fileKey, m_algorithm, m_keyLength, number, generation);
@@ -377,6 +402,16 @@ CPdfObject2& CPdfXRef::FetchUnguarded(int number, int generation, CPdfObject2& o
         return m_objectStream->GetObject(entry.generation, number, out);
     }
     return out.InitNull();
+}
+
+void CPdfXRef::Warn(const char* text, int number, int generation, long long offset)
+{
+    if (!m_warnings)
+        return;
+    PdfLocation location = PdfLocation::Offset(offset);
+    if (number >= 0)
+        location.Fill(PdfLocation::Object(number, generation));
+    m_warnings->Warn({text, location});
 }
 
 std::unique_ptr<unsigned char[]> CPdfXRef::GetObjStmBytes(int number, int& length)

@@ -13,6 +13,7 @@ class CPdfObjectStream;
 class CPdfObjStmBytes;
 class CPdfParser2;
 class CPdfStream2;
+class IPdfWarningSink;
 
 // One cross-reference entry, indexed by object number.
 struct XRefEntry {
@@ -51,6 +52,11 @@ public:
     // cut to 16. Marks the file encrypted.
     void SetEncryption(int permissions, bool ownerPasswordOk, const unsigned char* key, int keyLength,
                        int version, int algorithm);
+
+    // Where absorbed damage is reported (borrowed; may be null). Set before
+    // Init to hear about the cross-reference sections too.
+    void SetWarningSink(IPdfWarningSink* sink) { m_warnings = sink; }
+    IPdfWarningSink* GetWarningSink() const override { return m_warnings; }
 
     bool IsOk() const { return m_ok; }
     int GetSize() const { return static_cast<int>(m_entries.size()); }
@@ -101,8 +107,10 @@ private:
     void SpendEntries(long count, const char* context, const char* message);
     long MaxEntries() const;
     CPdfObject2& FetchUnguarded(int number, int generation, CPdfObject2& out);
+    void Warn(const char* text, int number, int generation, long long offset);
 
     CPdfStream2* m_stream = nullptr;
+    IPdfWarningSink* m_warnings = nullptr;
     int m_start = 0;
     long m_fileSize = 0;
     long m_entriesRead = 0;

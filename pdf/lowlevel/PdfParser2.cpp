@@ -7,11 +7,14 @@
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/base/PdfLexer.h"
+#include "pdf/base/PdfWarning.h"
 #include "pdf/lowlevel/PdfArray2.h"
 #include "pdf/lowlevel/PdfDecryptStream.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
+#include "pdf/lowlevel/PdfFileStream.h"
 #include "pdf/lowlevel/PdfFilterChain.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
+#include "pdf/lowlevel/PdfObjectFetcher.h"
 #include "pdf/lowlevel/PdfStream2.h"
 
 namespace {
@@ -63,8 +66,11 @@ int ParseInt(const std::string& text)
 CPdfParser2::CPdfParser2(IPdfObjectFetcher* xref, CPdfStream2* stream) : m_xref(xref)
 {
     m_streams.push_back(stream);
+    m_inFile = dynamic_cast<CPdfFileStream*>(stream) != nullptr;
     ReadToken(m_current);
+    m_currentStart = m_tokenStart;
     ReadToken(m_next);
+    m_nextStart = m_tokenStart;
 }
 
 CPdfParser2::~CPdfParser2()
@@ -108,11 +114,25 @@ int CPdfParser2::PeekChar()
 void CPdfParser2::Shift()
 {
     m_current = std::move(m_next);
+    m_currentStart = m_nextStart;
     ReadToken(m_next);
+    m_nextStart = m_tokenStart;
+}
+
+void CPdfParser2::WarnSkipped(const char* text)
+{
+    IPdfWarningSink* sink = m_xref ? m_xref->GetWarningSink() : nullptr;
+    if (!sink)
+        return;
+    PdfLocation location;
+    if (m_currentStart >= 0)
+        location.offset = m_currentStart;
+    sink->Warn({text, location});
 }
 
 void CPdfParser2::ReadToken(CPdfObject2& token)
 {
+    m_tokenStart = -1;
     int c;
     // White space and comments.
     for (;;) {
@@ -133,6 +153,8 @@ void CPdfParser2::ReadToken(CPdfObject2& token)
         if (!IsWhite(c))
             break;
     }
+    if (m_inFile && m_streamIndex == 0)
+        m_tokenStart = m_streams[0]->GetPos() - 1;
 
     if (c == '(') {
         std::string bytes;
@@ -324,6 +346,7 @@ CPdfObject2& CPdfParser2::ReadObjectAt(int depth, CPdfObject2& out, const unsign
         CPdfObject2 value;
         while (!m_current.IsCommand(">>") && !m_current.IsEndOfData()) {
             if (!m_current.IsName()) {
+                WarnSkipped("Stray token in a dictionary skipped");
                 Shift();
                 continue;
             }
@@ -416,8 +439,12 @@ CPdfStream2* CPdfParser2::MakeStream(const CPdfObject2& dictObj, const unsigned 
     current->SetPos(dataStart + dataLength, 0);
     Shift();
     Shift();
-    if (!m_current.IsCommand("endstream"))
-        throw PdfExcpt("CPdfParser2::MakeStream", "Missing 'endstream'");
+    if (!m_current.IsCommand("endstream")) {
+        PdfExcpt error("CPdfParser2::MakeStream", "Missing 'endstream'");
+        if (m_inFile && m_streamIndex == 0)
+            error.WithOffset(static_cast<long long>(dataStart) + dataLength);
+        throw error;
+    }
     Shift();
 
     CPdfStream2* base = current->CreateSubStream(dataStart, dataLength, &dictObj);

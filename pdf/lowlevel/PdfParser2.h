@@ -44,6 +44,8 @@ private:
     CPdfStream2* MakeStream(const CPdfObject2& dictObj, const unsigned char* fileKey, int algorithm,
                             int keyLength, int objNum, int objGen);
     void ReadToken(CPdfObject2& token);
+    // Reports a token the parser skipped, at the current token.
+    void WarnSkipped(const char* text);
     int GetChar();
     int PeekChar();
 
@@ -53,4 +55,10 @@ private:
     std::vector<CPdfStream2*> m_streams;
     size_t m_streamIndex = 0;
     bool m_allowStreams = true;
+    // Over the file itself positions are file offsets, and the start of each
+    // lookahead token is kept for warnings; -1 when unknown.
+    bool m_inFile = false;
+    int m_tokenStart = -1;
+    int m_currentStart = -1;
+    int m_nextStart = -1;
 };

@@ -39,8 +39,14 @@ std::unique_ptr<IPdfObject> CPdfIndirect::Clone() const
 
 IPdfObject* CPdfIndirect::GetObject()
 {
-    if (!m_object && m_rawBody)
-        InternalParse();
+    if (!m_object && m_rawBody) {
+        try {
+            InternalParse();
+        } catch (PdfExcpt& e) {
+            e.WithObject(GetNumber(), GetGeneration());
+            throw;
+        }
+    }
     return m_object.get();
 }
 

@@ -28,7 +28,7 @@ public:
                int entryKind, bool keyIsObjectKey) override;
 
     // The direct object, parsing the raw body first if needed; nullptr for
-    // an empty body. Owned by this object.
+    // an empty body. Owned by this object. A parse error names this object.
     IPdfObject* GetObject();
     // Takes object as the direct object, replacing any previous one and any
     // raw body.

@@ -50,7 +50,8 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
         for (const size_t k : onPage) {
             const CPdfReplacementRequest& request = requests[k];
             const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
-            const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement);
+            const ReplacementRect rect =
+                ReplaceText(*stream, oldText, request.replacement, &m_document.GetWarningSink());
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(m_document, p, rect);

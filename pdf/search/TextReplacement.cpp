@@ -1,6 +1,7 @@
 // Replacing text in a page's text items.
 #include "pdf/search/TextReplacement.h"
 
+#include "pdf/base/PdfWarning.h"
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/fonts/PdfFont.h"
@@ -29,7 +30,7 @@ std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width)
 } // namespace
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText)
+                            const std::wstring& newText, IPdfWarningSink* warnings)
 {
     ReplacementRect rect;
     if (oldText.empty())
@@ -75,8 +76,13 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     for (const wchar_t c : newText) {
         double width = 0.0;
         const std::uint32_t code = first.font ? CodeFor(*first.font, c, width) : 0;
-        if (code == 0)
-            continue; // the font cannot show it
+        if (code == 0) {
+            // The font cannot show it.
+            if (warnings)
+                warnings->Warn({"Character left out of a replacement: the font cannot show it",
+                                PdfLocation::Page(stream.GetPage())});
+            continue;
+        }
         TextItem item;
         item.text.assign(1, static_cast<wchar_t>(code));
         item.composite = first.composite;

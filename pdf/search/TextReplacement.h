@@ -4,6 +4,7 @@
 
 class CPdfContentStream;
 class CPdfDocument;
+class IPdfWarningSink;
 
 // Where a replacement went: the box of the new text (x1, y1, x2, y2) and of
 // the old text (oldX1 ...). Both start at the old text's first character
@@ -17,9 +18,10 @@ struct ReplacementRect {
 
 // Replaces the first occurrence of oldText in the page text: its items are
 // emptied and items with the new text's codes in the old text's font are
-// put in their place. Characters the font has no code for are left out.
+// put in their place. Characters the font has no code for are left out,
+// each one told to `warnings` when given.
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText);
+                            const std::wstring& newText, IPdfWarningSink* warnings = nullptr);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

@@ -312,3 +312,49 @@ TEST(ConsoleEndToEndTest, DamagedFileFailsWithOneLogEntryAndStaysUntouched)
         ExpectOneLogEntry(log.Text(), input);
     }
 }
+
+TEST(ConsoleEndToEndTest, LogNamesWhereADamagedFileWentWrongAndWhatABrandLeftOut)
+{
+    ScopedTempDir dir;
+    {
+        // The catalog's body overwritten in place: the table still fits.
+        ScopedErrorLogFile log;
+        std::string bytes = ReadFileBytes(WriteTaggedBook(dir.File("good.pdf")));
+        const std::string catalog = "<< /Type /Catalog";
+        const std::size_t at = bytes.find(catalog);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, catalog.size(), std::string(catalog.size(), ')'));
+        const std::string input = dir.File("damaged.pdf");
+        WriteFileBytes(input, bytes);
+
+        const ConsoleRun run = RunConsole({L"-pdf", Wide(input), L"-tag", L"Site", L"-new", L"x"});
+
+        EXPECT_EQ(run.exitStatus, 255);
+        EXPECT_TRUE(Contains(run.output, L" please wait.\n" + LoadText(133) + L"\n"))
+            << WideToUtf8(run.output);
+        ExpectOneLogEntry(log.Text(), input);
+        const std::string where = "(object 1 0, offset " + std::to_string(bytes.find("1 0 obj")) + ")\n\n";
+        EXPECT_TRUE(log.Text().ends_with(where)) << log.Text();
+    }
+    {
+        // Helvetica with WinAnsiEncoding has no code for the CJK character:
+        // the brand succeeds without it and the log says so, once.
+        ScopedErrorLogFile log;
+        const std::string input = WriteTaggedBook(dir.File("book.pdf"));
+        const std::string output = dir.File("out.pdf");
+
+        const ConsoleRun run = RunConsole({L"-pdf", Wide(input), L"-out", Wide(output), L"-tag", L"Name",
+                                           L"-new", L"Ada \u4e2d", L"-tag", L"Site", L"-new", L"x"});
+
+        EXPECT_EQ(run.exitStatus, 0) << WideToUtf8(run.output);
+        const std::string branded = PdfToText(output);
+        EXPECT_NE(branded.find("By Ada"), std::string::npos) << branded;
+        EXPECT_EQ(branded.find("\xe4\xb8\xad"), std::string::npos) << branded;
+        const std::string text = log.Text();
+        const std::size_t firstBreak = text.find('\n');
+        ASSERT_NE(firstBreak, std::string::npos) << text;
+        EXPECT_EQ(text.substr(firstBreak + 1),
+                  input +
+                      "\nWarning: Character left out of a replacement: the font cannot show it (page 1)\n\n");
+    }
+}

@@ -6,6 +6,7 @@
 #include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/TagBranding.h"
 #include "pdf/search/TagFinder.h"
 #include "pdf/search/WinAnsiText.h"
 #include "support/EbookMakers.h"
@@ -25,19 +26,9 @@
 
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kPairs = {
-    {"-8-", "-8-"}, {"{--", "--}"}, {"8-", "-8"}};
-
 std::vector<CPdfSearchRequest> AllPairs()
 {
-    std::vector<CPdfSearchRequest> requests;
-    for (const auto& [open, close] : kPairs) {
-        CPdfSearchRequest request;
-        request.openBracket = open;
-        request.closeBracket = close;
-        requests.push_back(request);
-    }
-    return requests;
+    return TagSearchRequests();
 }
 
 std::wstring Wide(const std::string& ascii)
@@ -78,7 +69,7 @@ std::multiset<std::pair<int, std::wstring>> TagsPdftotextShows(const std::string
         // layout mode keeps a hyphen that ends a line.
         std::istringstream lines(PdfToText(file, page, true));
         for (std::string line; std::getline(lines, line);) {
-            for (const auto& [open, close] : kPairs) {
+            for (const auto& [open, close] : kTagDelimiterPairs) {
                 std::vector<std::wstring> found;
                 std::vector<int> positions;
                 FindTags(WideFromUtf8(line), Wide(open), Wide(close), found, positions);
@@ -156,7 +147,7 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
     std::vector<std::string> expectedTargets;
     for (const std::string& target : QpdfLinkTargets(input)) {
         const std::wstring wide = WideFromWinAnsi(PercentDecoded(target));
-        for (const auto& [open, close] : kPairs) {
+        for (const auto& [open, close] : kTagDelimiterPairs) {
             std::vector<std::wstring> found;
             std::vector<int> positions;
             FindTags(wide, Wide(open), Wide(close), found, positions);
@@ -213,7 +204,7 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
     for (int page = 1; page <= pages; ++page) {
         const std::wstring text = WithoutSpace(WideFromUtf8(PdfToText(output, page, true)));
         EXPECT_EQ(text, expectedText[page]) << "page " << page;
-        for (const auto& [open, close] : kPairs) {
+        for (const auto& [open, close] : kTagDelimiterPairs) {
             std::vector<std::wstring> left;
             std::vector<int> positions;
             FindTags(text, Wide(open), Wide(close), left, positions);

@@ -1,0 +1,97 @@
+#include "pdf/search/TagBranding.h"
+
+#include "pdf/search/PdfDocumentSearch.h"
+
+#include <stdexcept>
+
+std::vector<CPdfSearchRequest> TagSearchRequests()
+{
+    std::vector<CPdfSearchRequest> requests;
+    for (const TagDelimiterPair& pair : kTagDelimiterPairs) {
+        CPdfSearchRequest request;
+        request.openBracket = pair.openBracket;
+        request.closeBracket = pair.closeBracket;
+        request.page = 0;
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+CTagBranding::CTagBranding(IPdfDocumentCallback* callback) : m_document(callback) {}
+
+bool CTagBranding::Load(const std::string& path)
+{
+    m_results.clear();
+    m_document.Load(path, false);
+    return m_document.IsLoaded();
+}
+
+bool CTagBranding::Search()
+{
+    m_results.clear();
+    return CPdfDocumentSearch(m_document).Search(m_results, TagSearchRequests());
+}
+
+std::vector<CPdfReplacementRequest>
+CTagBranding::MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const
+{
+    std::vector<CPdfReplacementRequest> requests;
+    requests.reserve(values.size());
+    for (const auto& [index, value] : values) {
+        if (index >= m_results.size() || value == nullptr)
+            throw std::logic_error("A replacement refers to a missing search result or value.");
+        requests.emplace_back(*m_results[index]);
+        requests.back().replacement = *value;
+    }
+    return requests;
+}
+
+std::vector<CPdfReplacementRequest>
+CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByTag,
+                           std::vector<std::wstring>* unmatched) const
+{
+    std::vector<CPdfReplacementRequest> requests;
+    requests.reserve(m_results.size());
+    for (const auto& result : m_results) {
+        const auto value = valuesByTag.find(result->text);
+        if (value == valuesByTag.end()) {
+            if (unmatched)
+                unmatched->push_back(result->text);
+            continue;
+        }
+        requests.emplace_back(*result);
+        requests.back().replacement = value->second;
+    }
+    return requests;
+}
+
+bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
+                         const std::function<bool()>& cancelled)
+{
+    const auto stop = [&cancelled] { return cancelled && cancelled(); };
+    m_document.SetProducer(kBrandedProducer);
+    if (stop())
+        return false;
+    CPdfDocumentSearch(m_document).Replace(requests);
+    if (stop())
+        return false;
+    m_document.CompressStreams();
+    if (stop())
+        return false;
+    m_document.Save(outputPath);
+    // A save the callback cancelled writes nothing and closes the document.
+    return m_document.IsLoaded() && !stop();
+}
+
+long BrandFile(const std::string& inputPath, const std::string& outputPath,
+               const std::map<std::wstring, std::wstring>& valuesByTag, IPdfDocumentCallback* callback,
+               std::vector<std::wstring>* unmatched)
+{
+    CTagBranding branding(callback);
+    if (!branding.Load(inputPath) || !branding.Search())
+        return -1;
+    const std::vector<CPdfReplacementRequest> requests = branding.MakeRequests(valuesByTag, unmatched);
+    if (!branding.Brand(requests, outputPath))
+        return -1;
+    return static_cast<long>(requests.size());
+}

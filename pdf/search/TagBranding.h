@@ -1,0 +1,78 @@
+#pragma once
+
+#include "pdf/document/PdfDocument.h"
+#include "pdf/search/PdfReplacementRequest.h"
+#include "pdf/search/PdfSearchResult.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IPdfDocumentCallback;
+
+// The delimiter pairs tags are written between, in the order they are
+// searched for: -8-Your Name-8-, {--Website--}, 8-Affiliate-8.
+struct TagDelimiterPair {
+    const char* openBracket;
+    const char* closeBracket;
+};
+inline constexpr TagDelimiterPair kTagDelimiterPairs[] = {{"-8-", "-8-"}, {"{--", "--}"}, {"8-", "-8"}};
+
+// What a branded file names as its producer.
+inline constexpr const char* kBrandedProducer = "Tessaril Zereduvav";
+
+// One search request per delimiter pair, over every page.
+std::vector<CPdfSearchRequest> TagSearchRequests();
+
+// The branding road on one file: load, find the tags, make the requests
+// from the values given, replace and save. The steps can run apart (the
+// front ends show the tags found and wait for their values) or at once
+// (BrandFile).
+class CTagBranding {
+public:
+    // The callback answers the password question and hears of progress
+    // (and may cancel); may be null.
+    explicit CTagBranding(IPdfDocumentCallback* callback = nullptr);
+
+    // Loads the file. False, with nothing loaded, when the user cancelled or
+    // gave no password for a protected file; errors raise PdfExcpt.
+    bool Load(const std::string& path);
+    // Finds every tag of every delimiter pair: page text, link targets and
+    // addresses written as text. False when cancelled.
+    bool Search();
+    const CPdfSearchResults& GetResults() const { return m_results; }
+
+    // One request for each (result index, value) pair, in the order given.
+    // An index beyond the results is a logic error.
+    std::vector<CPdfReplacementRequest>
+    MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const;
+    // One request for each result whose tag text the map gives a value, in
+    // result order; the tag texts of the results it gives none are appended
+    // to `unmatched` when asked for.
+    std::vector<CPdfReplacementRequest> MakeRequests(const std::map<std::wstring, std::wstring>& valuesByTag,
+                                                     std::vector<std::wstring>* unmatched = nullptr) const;
+
+    // Names the producer, replaces, compresses the streams and saves; the
+    // target is replaced only once the new file is complete. `cancelled`, if
+    // given, is asked between the steps; false when it said so.
+    bool Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
+               const std::function<bool()>& cancelled = {});
+
+    CPdfDocument& GetDocument() { return m_document; }
+    const CPdfDocument& GetDocument() const { return m_document; }
+
+private:
+    CPdfDocument m_document;
+    CPdfSearchResults m_results;
+};
+
+// The whole road at once: every tag the map names is replaced, and the
+// number of replacements is returned; -1 when the user cancelled or gave no
+// password. A tag found without a value in the map is left as it is and
+// its text appended to `unmatched` when asked for.
+long BrandFile(const std::string& inputPath, const std::string& outputPath,
+               const std::map<std::wstring, std::wstring>& valuesByTag,
+               IPdfDocumentCallback* callback = nullptr, std::vector<std::wstring>* unmatched = nullptr);

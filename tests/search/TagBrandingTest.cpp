@@ -1,0 +1,64 @@
+#include "pdf/search/TagBranding.h"
+#include "pdf/base/PdfExcpt.h"
+#include "support/EbookMakers.h"
+#include "support/PdfMakers.h"
+#include "support/QpdfFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One page with a tag of each delimiter pair in its text and one in its
+// link target.
+std::string WriteTaggedPage(const std::string& path)
+{
+    return WriteLinkedPage(path, "BT /F1 12 Tf 72 700 Td (-8-Your Name-8- {--Site--} 8-Code-8) Tj ET",
+                           "[6 0 R]",
+                           {LinkAnnotation("[72 690 300 712]", "(https://shop.example/?id={--Site--})")});
+}
+
+} // namespace
+
+TEST(TagBranding, SearchesEveryPairAndBrandsTheTagsTheMapNames)
+{
+    ScopedTempDir dir;
+    const std::string input = WriteTaggedPage(dir.File("in.pdf"));
+    const std::string output = dir.File("out.pdf");
+
+    std::vector<std::wstring> unmatched;
+    const long replaced = BrandFile(
+        input, output, {{L"Your Name", L"Ada Lovelace"}, {L"Site", L"ada.example"}}, nullptr, &unmatched);
+    // "-8-Your Name-8-" holds "8-Your Name-8" as well: the third pair finds
+    // the tag a second time.
+    EXPECT_EQ(replaced, 4);
+    EXPECT_EQ(unmatched, std::vector<std::wstring>{L"Code"});
+
+    const std::string text = PdfToText(output);
+    EXPECT_NE(text.find("Ada Lovelace ada.example 8-Code-8"), std::string::npos) << text;
+    EXPECT_EQ(QpdfLinkTargets(output), std::vector<std::string>{"https://shop.example/?id=ada.example"});
+    CTagBranding again;
+    ASSERT_TRUE(again.Load(output));
+    ASSERT_TRUE(again.Search());
+    EXPECT_EQ(again.GetResults().size(), 1u); // only the tag without a value is left
+}
+
+TEST(TagBranding, RequestsFollowTheOrderGivenAndRefuseMissingResults)
+{
+    ScopedTempDir dir;
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(WriteTaggedPage(dir.File("in.pdf"))));
+    ASSERT_TRUE(branding.Search());
+    ASSERT_EQ(branding.GetResults().size(), 5u);
+
+    const std::wstring first = L"1";
+    const std::wstring second = L"2";
+    const auto requests = branding.MakeRequests({{2, &first}, {0, &second}});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].text, branding.GetResults()[2]->text);
+    EXPECT_EQ(requests[0].replacement, first);
+    EXPECT_EQ(requests[1].text, branding.GetResults()[0]->text);
+    EXPECT_THROW(branding.MakeRequests({{5, &first}}), std::logic_error);
+}
