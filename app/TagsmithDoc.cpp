@@ -5,7 +5,7 @@
 #include "pdf/objects/PdfExcpt.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
 #include <algorithm>
 #include <exception>
