@@ -362,7 +362,8 @@ void CTagsmithDoc::FontWorker()
 
 void CTagsmithDoc::ReplaceFonts()
 {
-    // Filled in when the document layer lands.
+    // Nothing to do: the library has no conversion of a TrueType file into a
+    // PDF font, so the document is left as it is.
 }
 
 // ---- Document callback ----------------------------------------------------
