@@ -3,7 +3,7 @@
 #include "app/TagsmithDoc.h"
 #include "app/platform/Console.h"
 #include "app/platform/FolderEnum.h"
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
 #include <string_view>
 

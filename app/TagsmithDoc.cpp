@@ -1,12 +1,12 @@
 #include "app/TagsmithDoc.h"
 
 #include "app/platform/TextConv.h"
+#include "app/texts/Texts.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
 #include "pdf/search/TagBranding.h"
-#include "ui/texts/Texts.h"
 
 #include <algorithm>
 #include <exception>
@@ -370,7 +370,8 @@ void CTagsmithDoc::FontWorker()
 
 void CTagsmithDoc::ReplaceFonts()
 {
-    // Filled in when the document layer lands.
+    // Nothing to do: the library has no conversion of a TrueType file into a
+    // PDF font, so the document is left as it is.
 }
 
 // ---- Document callback ----------------------------------------------------

@@ -68,7 +68,9 @@ public:
     // saves the document to `outputPath`. Ignored unless Ready.
     void StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values);
 
-    // Sets the tags' font `fontName` in a font converted from a TrueType file.
+    // The job that is to set the tags' font `fontName` in a font converted
+    // from a TrueType file. The library converts no TrueType file, so the job
+    // changes nothing: it reports success and the state returns to Loaded.
     void StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
                               bool deleteMetrics);
 

@@ -1,6 +1,6 @@
 #include "app/ConsoleMain.h"
 #include "app/platform/TextConv.h"
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 #include "app/CmdLineTagsmith.h"
 #include "app/ConsoleMain.h"
 #include "app/platform/TextConv.h"
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -214,7 +214,7 @@ TEST(ConsoleEndToEndTest, InvalidCommandLinesShowTheUsageAndTouchNothing)
     const std::wstring book = Wide(WriteTaggedBook(dir.File("book.pdf")));
     const std::wstring folder = Wide(dir.Path());
     const std::vector<std::vector<std::wstring>> cases = {
-        {},                                                 // the window application's place
+        {},                                                 // no arguments: the window's, once built
         {book},                                             // a plain path, no option word
         {L"-f", folder, L"-tag", L"Site"},                  // a tag without a value
         {L"/F", folder, L"-tag", L"Site", L"-new", L"x"},   // upper-case F is no folder option

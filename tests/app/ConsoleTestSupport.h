@@ -6,7 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/ConsoleMain.h"
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
 #include "support/EbookMakers.h"
 #include "support/PdfMakers.h"

@@ -1,8 +1,8 @@
-#include "ui/settings/Settings.h"
+#include "app/settings/Settings.h"
 #include "AppTestSupport.h"
-#include "ui/settings/RecentDocumentList.h"
-#include "ui/settings/SettingsStore.h"
-#include "ui/texts/Texts.h"
+#include "app/settings/RecentDocumentList.h"
+#include "app/settings/SettingsStore.h"
+#include "app/texts/Texts.h"
 
 #include <gtest/gtest.h>
 

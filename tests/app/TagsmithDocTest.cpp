@@ -1,7 +1,7 @@
 #include "app/TagsmithDoc.h"
 #include "AppTestSupport.h"
+#include "app/texts/Texts.h"
 #include "pdf/base/PdfExcpt.h"
-#include "ui/texts/Texts.h"
 
 #include "support/EbookMakers.h"
 #include "support/PdfMakers.h"

@@ -1,6 +1,6 @@
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 #include "app/platform/TextConv.h"
-#include "ui/settings/Settings.h"
+#include "app/settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::wstring Unescape(const std::string& text)
 TsvTexts ReadTsv(const std::string& file)
 {
     TsvTexts texts;
-    std::ifstream in(std::string(TAGSMITH_SOURCE_DIR) + "/ui/texts/" + file);
+    std::ifstream in(std::string(TAGSMITH_SOURCE_DIR) + "/app/texts/" + file);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

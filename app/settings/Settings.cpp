@@ -1,6 +1,6 @@
-#include "ui/settings/Settings.h"
+#include "app/settings/Settings.h"
 
-#include "ui/settings/SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "ui/settings/SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include "app/platform/TextConv.h"
 #include "app/platform/XdgFolders.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-// The interface texts of every language, compiled from ui/texts/*.tsv by
+// The interface texts of every language, compiled from app/texts/*.tsv by
 // generate_texts.py. Strings are sorted by number.
 struct TextTableEntry {
     unsigned id;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/texts/TextTables.h"
+#include "app/texts/TextTables.h"
 
 #include <span>
 #include <string>

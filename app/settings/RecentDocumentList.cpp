@@ -1,6 +1,6 @@
-#include "ui/settings/RecentDocumentList.h"
+#include "app/settings/RecentDocumentList.h"
 
-#include "ui/settings/Settings.h"
+#include "app/settings/Settings.h"
 
 #include <algorithm>
 

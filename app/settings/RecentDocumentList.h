@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/SettingsStore.h"
+#include "app/settings/SettingsStore.h"
 
 #include <string>
 #include <vector>

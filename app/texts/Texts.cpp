@@ -1,6 +1,6 @@
-#include "ui/texts/Texts.h"
+#include "app/texts/Texts.h"
 
-#include "ui/settings/Settings.h"
+#include "app/settings/Settings.h"
 
 #include <algorithm>
 #include <atomic>
