@@ -25,8 +25,9 @@ class IPdfOutputSink;
 // A loaded, editable PDF: every object of the file in memory (parsed on first
 // use), its trailers and its page tree. Load reads a file completely, callers
 // edit the objects (the page content layer and tag search and replacement
-// build on this class), Save writes them all out as a new file. Used by one thread at a time; every public
-// operation that needs a loaded document calls IntegrityCheck first.
+// build on this class), Save writes them all out as a new file. Used by one
+// thread at a time; every public operation that needs a loaded document calls
+// IntegrityCheck first.
 class CPdfDocument {
 public:
     explicit CPdfDocument(IPdfDocumentCallback* callback = nullptr);

@@ -38,15 +38,10 @@ bool IsRegular(int c)
     return c != kEndOfData && !IsWhite(c) && !IsDelimiter(c);
 }
 
+// 0..15, or -1 for anything else (the end of the data included).
 int HexValue(int c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return c == kEndOfData ? -1 : CPdfLexer::HexValue(static_cast<unsigned char>(c));
 }
 
 // Decimal integer up to the first non-digit; out-of-range values saturate.
