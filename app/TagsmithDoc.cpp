@@ -192,7 +192,8 @@ void CTagsmithDoc::LoadWorker()
             std::lock_guard<CLock> lock(m_lock);
             m_tagMap.Group(results);
         }
-        // A failed load is logged as its error alone: one entry per failure.
+        // Not reached when the load throws: a failure is logged as its error
+        // alone, one entry per failure.
         LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();

@@ -82,16 +82,3 @@ bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, co
     // A save the callback cancelled writes nothing and closes the document.
     return m_document.IsLoaded() && !stop();
 }
-
-long BrandFile(const std::string& inputPath, const std::string& outputPath,
-               const std::map<std::wstring, std::wstring>& valuesByTag, IPdfDocumentCallback* callback,
-               std::vector<std::wstring>* unmatched)
-{
-    CTagBranding branding(callback);
-    if (!branding.Load(inputPath) || !branding.Search())
-        return -1;
-    const std::vector<CPdfReplacementRequest> requests = branding.MakeRequests(valuesByTag, unmatched);
-    if (!branding.Brand(requests, outputPath))
-        return -1;
-    return static_cast<long>(requests.size());
-}

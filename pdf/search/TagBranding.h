@@ -28,9 +28,8 @@ inline constexpr const char* kBrandedProducer = "Tessaril Zereduvav";
 std::vector<CPdfSearchRequest> TagSearchRequests();
 
 // The branding road on one file: load, find the tags, make the requests
-// from the values given, replace and save. The steps can run apart (the
-// front ends show the tags found and wait for their values) or at once
-// (BrandFile).
+// from the values given, replace and save. The steps run apart: a front end
+// shows the tags found and waits for their values before it brands.
 class CTagBranding {
 public:
     // The callback answers the password question and hears of progress
@@ -68,11 +67,3 @@ private:
     CPdfDocument m_document;
     CPdfSearchResults m_results;
 };
-
-// The whole road at once: every tag the map names is replaced, and the
-// number of replacements is returned; -1 when the user cancelled or gave no
-// password. A tag found without a value in the map is left as it is and
-// its text appended to `unmatched` when asked for.
-long BrandFile(const std::string& inputPath, const std::string& outputPath,
-               const std::map<std::wstring, std::wstring>& valuesByTag,
-               IPdfDocumentCallback* callback = nullptr, std::vector<std::wstring>* unmatched = nullptr);

@@ -28,12 +28,17 @@ TEST(TagBranding, SearchesEveryPairAndBrandsTheTagsTheMapNames)
     const std::string input = WriteTaggedPage(dir.File("in.pdf"));
     const std::string output = dir.File("out.pdf");
 
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(input));
+    ASSERT_TRUE(branding.Search());
     std::vector<std::wstring> unmatched;
-    const long replaced = BrandFile(
-        input, output, {{L"Your Name", L"Ada Lovelace"}, {L"Site", L"ada.example"}}, nullptr, &unmatched);
+    const auto requests =
+        branding.MakeRequests({{L"Your Name", L"Ada Lovelace"}, {L"Site", L"ada.example"}}, &unmatched);
+    ASSERT_TRUE(branding.Brand(requests, output));
+    const size_t replaced = requests.size();
     // "-8-Your Name-8-" holds "8-Your Name-8" as well: the third pair finds
     // the tag a second time.
-    EXPECT_EQ(replaced, 4);
+    EXPECT_EQ(replaced, 4u);
     EXPECT_EQ(unmatched, std::vector<std::wstring>{L"Code"});
 
     const std::string text = PdfToText(output);
