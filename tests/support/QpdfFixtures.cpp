@@ -125,7 +125,9 @@ bool MakeEncryptedCopy(const std::string& input, const std::string& output, cons
     if (options.cleartextMetadata) {
         command += " --cleartext-metadata";
     }
-    command += " --";
+    // A fixed ID and AES IV make the same bytes every run, so a test meets
+    // the same encrypted data each time it runs.
+    command += " -- --static-id --static-aes-iv";
     for (const std::string& argument : options.extraArguments) {
         command += " " + ShellQuote(argument);
     }
