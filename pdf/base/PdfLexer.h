@@ -5,7 +5,43 @@
 // Byte classes of PDF object text and the searches the parsers share.
 class CPdfLexer {
 public:
-    static bool IsWhiteSpace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+    // NUL, tab, LF, form feed, CR and space.
+    static bool IsWhiteSpace(unsigned char c)
+    {
+        return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+    }
+    static bool IsLineEnd(unsigned char c) { return c == 10 || c == 13; }
+
+    // Reads past white space and comments, the two things PDF syntax allows
+    // between any two tokens. A comment runs from "%" to the end of its line
+    // (CR or LF). `next` yields the following byte (0..255), or a negative
+    // value at the end of the data. Returns the first byte that belongs to
+    // neither, already taken from `next`, or the negative end value.
+    template <class NextByte> static int SkipWhiteSpaceAndComments(NextByte&& next)
+    {
+        for (;;) {
+            int c = next();
+            if (c == '%') {
+                do
+                    c = next();
+                while (c >= 0 && !IsLineEnd(static_cast<unsigned char>(c)));
+            }
+            if (c < 0 || !IsWhiteSpace(static_cast<unsigned char>(c)))
+                return c;
+        }
+    }
+
+    // The same over buf: the position of the first byte at or after pos that
+    // is neither white space nor inside a comment, or length.
+    static int SkipWhiteSpaceAndComments(const char* buf, int length, int pos)
+    {
+        if (pos < 0)
+            pos = 0;
+        int at = pos;
+        const int c = SkipWhiteSpaceAndComments(
+            [&]() -> int { return at < length ? static_cast<unsigned char>(buf[at++]) : -1; });
+        return c < 0 ? (length > pos ? length : pos) : at - 1;
+    }
 
     static bool IsDelimiter(unsigned char c)
     {

@@ -25,7 +25,7 @@ constexpr int kMaxNesting = 100;
 
 bool IsWhite(int c)
 {
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+    return c >= 0 && c <= 255 && CPdfLexer::IsWhiteSpace(static_cast<unsigned char>(c));
 }
 
 bool IsDelimiter(int c)
@@ -128,25 +128,10 @@ void CPdfParser2::WarnSkipped(const char* text)
 void CPdfParser2::ReadToken(CPdfObject2& token)
 {
     m_tokenStart = -1;
-    int c;
-    // White space and comments.
-    for (;;) {
-        c = GetChar();
-        if (c == kEndOfData) {
-            token.InitEndOfData();
-            return;
-        }
-        if (c == '%') {
-            while (c != kEndOfData && c != '\r' && c != '\n')
-                c = GetChar();
-            if (c == kEndOfData) {
-                token.InitEndOfData();
-                return;
-            }
-            continue;
-        }
-        if (!IsWhite(c))
-            break;
+    int c = CPdfLexer::SkipWhiteSpaceAndComments([this] { return GetChar(); });
+    if (c == kEndOfData) {
+        token.InitEndOfData();
+        return;
     }
     if (m_inFile && m_streamIndex == 0)
         m_tokenStart = m_streams[0]->GetPos() - 1;

@@ -87,20 +87,14 @@ void CPdfArray::AppendRendering(std::string& out) const
 std::unique_ptr<CPdfArray> CPdfArray::ParseFromBuf(const char* buf, int length, int& consumed, int depth)
 {
     CPdfValueParser::CheckDepth(depth, kParseContext);
-    int pos = 0;
-    while (pos < length && CPdfLexer::IsWhiteSpace(buf[pos]))
-        ++pos;
+    int pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, 0);
     if (pos >= length || buf[pos] != '[')
         throw PdfExcpt(kParseContext, "Incorrect open bracket");
     ++pos;
 
     auto array = std::make_unique<CPdfArray>();
-    while (pos < length) {
+    while ((pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, pos)) < length) {
         const auto c = static_cast<unsigned char>(buf[pos]);
-        if (CPdfLexer::IsWhiteSpace(c)) {
-            ++pos;
-            continue;
-        }
         if (c == ']') {
             // Counted from the start of buf, leading white space included,
             // so that callers can step over the whole text they passed.

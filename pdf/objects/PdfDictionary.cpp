@@ -121,15 +121,16 @@ void CPdfDictionary::Render(char** out, int* length) const
 }
 
 // A /Title string with one unbalanced ")" inside, as some producers write it:
-// skip to the next ")" unless a "/", "<" or ">" comes first, dropping the
-// text in between.
+// skip to the next ")" unless a "/", "<", ">" or a comment comes first,
+// dropping the text in between. A ")" inside a comment is no part of the
+// title.
 static int SkipBrokenTitleRest(const char* buf, int length, int pos)
 {
     for (int look = pos; look < length; ++look) {
         const char c = buf[look];
         if (c == ')')
             return look + 1;
-        if (c == '/' || c == '<' || c == '>')
+        if (c == '/' || c == '<' || c == '>' || c == '%')
             break;
     }
     return pos;
@@ -149,12 +150,8 @@ std::unique_ptr<CPdfDictionary> CPdfDictionary::ParseFromBuf(const char* buf, in
     bool hasPendingKey = false;
     std::string lastName;
     int pos = 2;
-    while (pos < length) {
+    while ((pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, pos)) < length) {
         const auto c = static_cast<unsigned char>(buf[pos]);
-        if (CPdfLexer::IsWhiteSpace(c)) {
-            ++pos;
-            continue;
-        }
         if (c == '/') {
             int used = 0;
             auto name = CPdfName::ParseFromBuf(buf + pos, length - pos, used);

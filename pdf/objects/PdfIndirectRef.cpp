@@ -4,6 +4,8 @@
 #include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfRender.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <optional>
 
@@ -32,52 +34,85 @@ void CPdfIndirectRef::AssignRef(const CPdfIndirectRef& other)
     m_generation = other.m_generation;
 }
 
-// The strict form throws on every mismatch; the tentative form reports a
-// mismatch as an empty result, including errors of the number parser.
-static std::optional<int> ReadNumber(const char* buf, int length, int& pos, bool tentative)
+// A number of the strict form: every mismatch throws.
+static int ReadNumber(const char* buf, int length, int& pos)
 {
     int consumed = 0;
-    try {
-        auto number = CPdfNumeric::ParseFromBuf(buf + pos, length - pos, consumed);
-        pos += consumed;
-        return number->GetInt();
-    } catch (const PdfExcpt&) {
-        if (tentative)
-            return std::nullopt;
-        throw;
+    auto number = CPdfNumeric::ParseFromBuf(buf + pos, length - pos, consumed);
+    pos += consumed;
+    return number->GetInt();
+}
+
+static bool EndsToken(const char* buf, int length, int pos)
+{
+    if (pos >= length)
+        return true;
+    const auto c = static_cast<unsigned char>(buf[pos]);
+    return CPdfLexer::IsWhiteSpace(c) || CPdfLexer::IsDelimiter(c);
+}
+
+// An object or generation number of the tentative form: digits that make a
+// whole token. Values beyond the int range saturate.
+static std::optional<int> ReadUnsigned(const char* buf, int length, int& pos)
+{
+    int at = pos;
+    long long value = 0;
+    while (at < length && CPdfLexer::IsDigit(static_cast<unsigned char>(buf[at]))) {
+        value = std::min<long long>(value * 10 + (buf[at] - '0'), INT_MAX);
+        ++at;
     }
+    if (at == pos || !EndsToken(buf, length, at))
+        return std::nullopt;
+    pos = at;
+    return static_cast<int>(value);
+}
+
+// Tokens are separated by white space or a comment; a following delimiter
+// would start something else than a reference.
+static bool SkipSeparator(const char* buf, int length, int& pos)
+{
+    if (pos >= length || !(CPdfLexer::IsWhiteSpace(static_cast<unsigned char>(buf[pos])) || buf[pos] == '%'))
+        return false;
+    pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, pos);
+    return true;
+}
+
+// "n g R" as PDF writes it anywhere: the three tokens apart by any white
+// space and comments.
+static std::unique_ptr<CPdfIndirectRef> ParseTentative(const char* buf, int length, int& consumed)
+{
+    int pos = 0;
+    const auto number = ReadUnsigned(buf, length, pos);
+    if (!number || !SkipSeparator(buf, length, pos))
+        return nullptr;
+    const auto generation = ReadUnsigned(buf, length, pos);
+    if (!generation || !SkipSeparator(buf, length, pos))
+        return nullptr;
+    if (pos >= length || buf[pos] != 'R' || !EndsToken(buf, length, pos + 1))
+        return nullptr;
+    consumed = pos + 1;
+    return std::make_unique<CPdfIndirectRef>(*number, *generation);
 }
 
 std::unique_ptr<CPdfIndirectRef> CPdfIndirectRef::ParseFromBuf(const char* buf, int length, int& consumed,
                                                                bool tentative)
 {
-    auto fail = [tentative](const char* message) -> std::unique_ptr<CPdfIndirectRef> {
-        if (tentative)
-            return nullptr;
-        throw PdfExcpt(kParseContext, message);
-    };
+    if (tentative)
+        return length < 5 ? nullptr : ParseTentative(buf, length, consumed);
 
     if (length < 5)
-        return fail("Not enough data available");
+        throw PdfExcpt(kParseContext, "Not enough data available");
     int pos = 0;
-    const auto number = ReadNumber(buf, length, pos, tentative);
-    if (!number)
-        return nullptr;
+    const int number = ReadNumber(buf, length, pos);
     if (pos >= length || buf[pos] != ' ')
-        return fail("Unexpected character in reference");
+        throw PdfExcpt(kParseContext, "Unexpected character in reference");
     ++pos;
-    if (tentative) {
-        while (pos < length && CPdfLexer::IsWhiteSpace(buf[pos]))
-            ++pos;
-    }
-    const auto generation = ReadNumber(buf, length, pos, tentative);
-    if (!generation)
-        return nullptr;
+    const int generation = ReadNumber(buf, length, pos);
     if (pos >= length || buf[pos] != ' ')
-        return fail("Unexpected character in reference");
+        throw PdfExcpt(kParseContext, "Unexpected character in reference");
     ++pos;
     if (pos >= length || buf[pos] != 'R')
-        return fail("'R' token expected");
+        throw PdfExcpt(kParseContext, "'R' token expected");
     consumed = pos + 1;
-    return std::make_unique<CPdfIndirectRef>(*number, *generation);
+    return std::make_unique<CPdfIndirectRef>(number, generation);
 }

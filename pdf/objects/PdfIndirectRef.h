@@ -22,7 +22,8 @@ public:
     void AssignRef(const CPdfIndirectRef& other);
 
     // Strict: exactly "n g R" with single spaces, errors throw. Tentative:
-    // never throws and returns nullptr when the text is not a reference.
+    // unsigned numbers and "R" apart by any white space and comments; never
+    // throws and returns nullptr when the text is not a reference.
     static std::unique_ptr<CPdfIndirectRef> ParseFromBuf(const char* buf, int length, int& consumed,
                                                          bool tentative = false);
 

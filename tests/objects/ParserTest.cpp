@@ -91,7 +91,8 @@ const ErrorCase kErrorCases[] = {
     {&kArray, "[1 ) 2]", kArrayContext, "Unexpected delimiter in array"},
     {&kArray, "[1 {2}]", kArrayContext, "Unexpected delimiter in array"},
     {&kArray, "[1 x]", kArrayContext, "Unrecognized object found"},
-    {&kArray, "[1\n0 R]", kArrayContext, "Unrecognized object found"},
+    {&kArray, "[1 0 Rx]", kArrayContext, "Unrecognized object found"},
+    {&kArray, "[1 % ]", kArrayContext, "Closing bracket not found"},
     {&kArray, "[(a", kArrayContext, "End of buffer reached unexpectedly"},
     {&kArray, "[(a)", kArrayContext, "Closing bracket not found"},
     {&kArray, "[/A#00]", kNameContext, "Failed to convert number after '#' sign"},
@@ -241,9 +242,12 @@ TEST(Parser, TentativeReferencesNeverThrow)
         int consumed;
     };
     const RefCase cases[] = {
-        {"1 0 R", true, 5},  {"12 3 R/", true, 6}, {"1 \n\t 0 R", true, 8},
-        {"1 0]", false, 0},  {"1\n0 R", false, 0}, {"1 0 X", false, 0},
-        {"1 x R", false, 0}, {"1a 0 R", false, 0}, {"1 0", false, 0},
+        {"1 0 R", true, 5},         {"12 3 R/", true, 6},      {"1 \n\t 0 R", true, 8},
+        {"1\n0\r\nR", true, 6},     {"1 0 % c\nR]", true, 9}, {"1%c\r0%\nR", true, 8},
+        {"1 0]", false, 0},         {"1 0 X", false, 0},       {"1 0 RG", false, 0},
+        {"1 x R", false, 0},        {"1a 0 R", false, 0},      {"1 0", false, 0},
+        {"1.0 0 R", false, 0},      {"-1 0 R", false, 0},      {"1 0 % R", false, 0},
+        {"1/0 R", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -284,6 +288,27 @@ TEST(Parser, ArraysParseTheirElements)
         EXPECT_EQ(Rendered(*array), c.rendered);
         EXPECT_EQ(consumed, int(c.text.size()));
     }
+}
+
+// Comments are white space wherever a parser reads between tokens; a "%" in
+// a string is data.
+const ValueCase kCommentCases[] = {
+    {"[1 % one ]\n2 %two\r3]", "[ 1 2 3]"},
+    {"% lead\n[%\n]", "[]"},
+    {"[1 % c\n 0 % d\r\n R (100%)]", "[ 1 0 R <31303025>]"},
+    {"<< % cairo\n/Type /Page % 1\n/Kids [3 0 R % first\n]%\n>>", "<<\r\n/Kids [ 3 0 R]\r\n/Type /Page\r\n>>"},
+    {"<</A%>>\n1/B(%)>>", "<<\r\n/A 1\r\n/B <25>\r\n>>"},
+    {"<< /Title (T) % a note (with parens)\n/A 1 >>", "<<\r\n/A 1\r\n/Title <54>\r\n>>"},
+};
+
+TEST(Parser, CommentsAreWhiteSpace)
+{
+    for (const auto& c : kCommentCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rendered(*ParseBody(c.text)), c.rendered);
+    }
+    // Form feed separates tokens as well.
+    EXPECT_EQ(Rendered(*ParseBody("[/A\f1\f2\f0\fR]")), "[ /A 1 2 0 R]");
 }
 
 const ValueCase kDictionaryCases[] = {
