@@ -17,7 +17,7 @@ static const char* const kInternalParseContext = "CPdfIndirect::InternalParse()"
 CPdfIndirect::CPdfIndirect(const CPdfIndirect& other)
     : IPdfObject(other), IPdfCryptable(other), IPdfRenderable(other), m_number(other.m_number),
       m_generation(other.m_generation), m_object(other.m_object ? other.m_object->Clone() : nullptr),
-      m_rawBody(other.m_rawBody)
+      m_rawBody(other.m_rawBody), m_resolvedStreamLength(other.m_resolvedStreamLength)
 {
 }
 
@@ -28,6 +28,7 @@ CPdfIndirect& CPdfIndirect::operator=(const CPdfIndirect& other)
         m_generation = other.m_generation;
         m_object = other.m_object ? other.m_object->Clone() : nullptr;
         m_rawBody = other.m_rawBody;
+        m_resolvedStreamLength = other.m_resolvedStreamLength;
     }
     return *this;
 }
@@ -69,10 +70,8 @@ bool CPdfIndirect::LooksLikeDictionary() const
         if (HasStreamKeyword())
             return false;
         const std::string& body = *m_rawBody;
-        size_t pos = 0;
-        while (pos < body.size() && CPdfLexer::IsWhiteSpace(body[pos]))
-            ++pos;
-        return body.compare(pos, 2, "<<") == 0;
+        const int pos = CPdfLexer::SkipWhiteSpaceAndComments(body.data(), static_cast<int>(body.size()), 0);
+        return body.compare(static_cast<size_t>(pos), 2, "<<") == 0;
     }
     return m_object && m_object->GetType() == PdfObjectType::Dictionary;
 }
@@ -123,6 +122,27 @@ std::unique_ptr<CPdfIndirect> CPdfIndirect::ParseFromBuf(int number, int generat
     return indirect;
 }
 
+std::optional<CPdfIndirectRef> CPdfIndirect::GetStreamLengthReference() const
+{
+    if (!m_rawBody || !HasStreamKeyword())
+        return std::nullopt;
+    const char* const buf = m_rawBody->data();
+    const int length = static_cast<int>(m_rawBody->size());
+    const int start = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, 0);
+    if (!CPdfLexer::StartsWith(buf, length, start, "<<"))
+        return std::nullopt;
+    try {
+        int used = 0;
+        const auto dictionary = CPdfDictionary::ParseFromBuf(buf + start, length - start, used);
+        const IPdfObject* value = dictionary->Lookup("Length");
+        if (!value || value->GetType() != PdfObjectType::IndirectRef)
+            return std::nullopt;
+        return static_cast<const CPdfIndirectRef&>(*value);
+    } catch (const PdfExcpt&) {
+        return std::nullopt;
+    }
+}
+
 void CPdfIndirect::InternalParse()
 {
     if (m_object)
@@ -136,12 +156,8 @@ void CPdfIndirect::InternalParse()
     std::unique_ptr<IPdfObject> object;
     int dictionaryStart = -1; // where the dictionary a "stream" keyword belongs to starts
     int pos = 0;
-    while (pos < length) {
+    while ((pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, pos)) < length) {
         const auto c = static_cast<unsigned char>(buf[pos]);
-        if (CPdfLexer::IsWhiteSpace(c)) {
-            ++pos;
-            continue;
-        }
         int used = 0;
         if (CPdfLexer::IsDelimiter(c)) {
             if (object)
@@ -189,7 +205,8 @@ void CPdfIndirect::InternalParse()
             if (dictionaryStart < 0)
                 throw PdfExcpt(kInternalParseContext, "Unexpected character token");
             object.reset();
-            object = CPdfStream::ParseFromBuf(buf + dictionaryStart, length - dictionaryStart, used);
+            object = CPdfStream::ParseFromBuf(buf + dictionaryStart, length - dictionaryStart, used, 0,
+                                              m_resolvedStreamLength);
             pos = dictionaryStart + used;
             dictionaryStart = -1;
             continue;

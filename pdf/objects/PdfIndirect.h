@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/objects/PdfIndirectRef.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfObject.h"
 
@@ -51,6 +52,15 @@ public:
     // raw body when it throws.
     void InternalParse();
 
+    // The reference /Length holds when the raw body is a stream whose
+    // dictionary gives its length that way; none otherwise (or when the
+    // dictionary does not parse: InternalParse reports that).
+    std::optional<CPdfIndirectRef> GetStreamLengthReference() const;
+    // The value that reference leads to, for InternalParse: the object parser
+    // follows no references, and without the length the end of data that
+    // ends in a line-end byte is ambiguous.
+    void SetResolvedStreamLength(int length) { m_resolvedStreamLength = length; }
+
     // Cuts the body out of "n g obj <body> endobj"; the numbers are the ones
     // given, not those of the text. Nothing is parsed here.
     static std::unique_ptr<CPdfIndirect> ParseFromBuf(int number, int generation, const char* buf,
@@ -61,4 +71,5 @@ private:
     CPdfNumeric m_generation;
     std::unique_ptr<IPdfObject> m_object;
     std::optional<std::string> m_rawBody;
+    std::optional<int> m_resolvedStreamLength;
 };

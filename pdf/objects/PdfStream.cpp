@@ -6,6 +6,8 @@
 #include "pdf/objects/PdfRender.h"
 #include "pdf/objects/PdfValueParser.h"
 
+#include <optional>
+
 static const char* const kParseContext = "CPdfStream::ParseFromBuf()";
 
 std::unique_ptr<IPdfObject> CPdfStream::Clone() const
@@ -43,7 +45,38 @@ void CPdfStream::Render(char** out, int* length) const
     CPdfRender::Output(text, out, length);
 }
 
-std::unique_ptr<CPdfStream> CPdfStream::ParseFromBuf(const char* buf, int length, int& consumed, int depth)
+namespace {
+
+// The length the dictionary states as a direct integer, else the one the
+// caller found by following its reference.
+std::optional<int> StatedLength(const CPdfDictionary& dictionary, std::optional<int> resolvedLength)
+{
+    const IPdfObject* value = dictionary.Lookup("Length");
+    if (value && value->GetType() == PdfObjectType::Numeric) {
+        const auto& number = static_cast<const CPdfNumeric&>(*value);
+        if (number.IsInteger())
+            return number.GetInt();
+        return std::nullopt;
+    }
+    return resolvedLength;
+}
+
+// Where "endstream" stands when the stated length is right: after the data
+// nothing but white space (the line end) comes before it. -1 otherwise.
+int EndAfterStatedLength(const char* buf, int length, int dataStart, std::optional<int> stated)
+{
+    if (!stated || *stated < 0 || *stated > length - dataStart)
+        return -1;
+    int pos = dataStart + *stated;
+    while (pos < length && CPdfLexer::IsWhiteSpace(static_cast<unsigned char>(buf[pos])))
+        ++pos;
+    return CPdfLexer::StartsWith(buf, length, pos, "endstream") ? pos : -1;
+}
+
+} // namespace
+
+std::unique_ptr<CPdfStream> CPdfStream::ParseFromBuf(const char* buf, int length, int& consumed, int depth,
+                                                     std::optional<int> resolvedLength)
 {
     auto stream = std::make_unique<CPdfStream>();
 
@@ -51,12 +84,11 @@ std::unique_ptr<CPdfStream> CPdfStream::ParseFromBuf(const char* buf, int length
     // plain byte.
     int pos = 0;
     while (true) {
+        pos = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, pos);
         if (pos >= length)
             throw PdfExcpt(kParseContext, "Unexpected end of buffer");
         const auto c = static_cast<unsigned char>(buf[pos]);
-        if (CPdfLexer::IsWhiteSpace(c)) {
-            ++pos;
-        } else if (c == '<') {
+        if (c == '<') {
             if (pos + 2 >= length)
                 throw PdfExcpt(kParseContext, "Unexpected end of buffer");
             if (buf[pos + 1] == '<') {
@@ -81,24 +113,34 @@ std::unique_ptr<CPdfStream> CPdfStream::ParseFromBuf(const char* buf, int length
     const int keyword = CPdfLexer::Find(buf, length, pos, "stream");
     if (keyword < 0 || keyword + 6 >= length)
         throw PdfExcpt(kParseContext, "Unexpected character token");
-    const int end = CPdfLexer::FindLast(buf, length, keyword + 6, "endstream");
-    if (end < 0)
-        throw PdfExcpt(kParseContext, "Unexpected character token");
 
-    // One line end after "stream" and one before "endstream" belong to the
-    // syntax; a lone CR counts only before "endstream" and stays in the data.
+    // "stream" is followed by CR LF or LF; a lone CR would be the data's.
     int dataStart = keyword + 6;
     if (CPdfLexer::StartsWith(buf, length, dataStart, "\r\n"))
         dataStart += 2;
     else if (buf[dataStart] == '\n')
         dataStart += 1;
-    int dataEnd = end;
-    if (dataEnd - 2 >= dataStart && CPdfLexer::StartsWith(buf, length, dataEnd - 2, "\r\n"))
-        dataEnd -= 2;
-    else if (dataEnd - 1 >= dataStart && buf[dataEnd - 1] == '\n')
-        dataEnd -= 1;
-    if (dataEnd < dataStart)
-        dataEnd = dataStart;
+
+    // A stated length that ends where "endstream" follows is the data's
+    // length, whatever bytes the data ends with.
+    const std::optional<int> stated = StatedLength(stream->m_dictionary, resolvedLength);
+    int end = EndAfterStatedLength(buf, length, dataStart, stated);
+    int dataEnd = end < 0 ? -1 : dataStart + *stated;
+    if (end < 0) {
+        // Without one the data runs to the last "endstream" less one line
+        // end (CR LF, LF or CR) that belongs to the syntax.
+        end = CPdfLexer::FindLast(buf, length, keyword + 6, "endstream");
+        if (end < 0)
+            throw PdfExcpt(kParseContext, "Unexpected character token");
+        dataEnd = end;
+        if (dataEnd - 2 >= dataStart && CPdfLexer::StartsWith(buf, length, dataEnd - 2, "\r\n"))
+            dataEnd -= 2;
+        else if (dataEnd - 1 >= dataStart &&
+                 CPdfLexer::IsLineEnd(static_cast<unsigned char>(buf[dataEnd - 1])))
+            dataEnd -= 1;
+        if (dataEnd < dataStart)
+            dataEnd = dataStart;
+    }
 
     stream->m_data.assign(buf + dataStart, static_cast<size_t>(dataEnd - dataStart));
     consumed = end + 9;

@@ -4,7 +4,9 @@
 #include "pdf/objects/PdfObject.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // A PDF stream: its dictionary and its data, held either as stored in the
 // file (filtered) or decoded. Inflate/Deflate/Decode85 are the stream codecs
@@ -37,8 +39,9 @@ public:
     CPdfDictionary& GetDictionary() { return m_dictionary; }
     const CPdfDictionary& GetDictionary() const { return m_dictionary; }
 
-    // Removes the FlateDecode and ASCII85Decode filters named in the
-    // dictionary; throws PdfExcpt for other filters.
+    // Removes the filters named in the dictionary (FlateDecode,
+    // ASCII85Decode, ASCIIHexDecode, RunLengthDecode, LZWDecode); throws
+    // PdfExcpt for other filters.
     void Inflate();
     // Compresses decoded data with FlateDecode.
     void Deflate();
@@ -49,12 +52,24 @@ public:
     void AppendDecodedData(std::string& out) const;
     // ASCII85-decodes the given bytes into the stream's data.
     void Decode85(const char* data, int length);
+    // How many of the bytes the data of `filter` takes, through its end
+    // marker (or the end of its zlib stream, decoding at most `maxDecoded`
+    // bytes to find it); none for filters without one and for data whose end
+    // is not there. Inline images in content need it: their data has no
+    // length of its own.
+    static std::optional<int> EncodedLength(std::string_view filter, const char* data, int length,
+                                            size_t maxDecoded);
+    // Whether EncodedLength knows where data of `filter` ends.
+    static bool MarksEncodedEnd(std::string_view filter);
 
     // Reads "<<...>> stream ... endstream" at the start of buf (leading white
-    // space allowed). The data ends at the last "endstream"; /Length is not
-    // used. depth is the nesting level of the enclosing containers.
-    static std::unique_ptr<CPdfStream> ParseFromBuf(const char* buf, int length, int& consumed,
-                                                    int depth = 0);
+    // space and comments allowed). The data has the length /Length states
+    // (a direct integer, else `resolvedLength`, the value its reference
+    // leads to) when "endstream" follows it; otherwise it runs to the last
+    // "endstream" less one line end. depth is the nesting level of the
+    // enclosing containers.
+    static std::unique_ptr<CPdfStream> ParseFromBuf(const char* buf, int length, int& consumed, int depth = 0,
+                                                    std::optional<int> resolvedLength = std::nullopt);
 
 private:
     CPdfDictionary m_dictionary;

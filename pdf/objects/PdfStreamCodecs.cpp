@@ -1,9 +1,14 @@
-// The stream codecs: FlateDecode (through zlib) and ASCII85Decode, applied to
-// a CPdfStream's data in place, keeping /Length and /Filter consistent.
+// The stream codecs: FlateDecode (through zlib), ASCII85Decode, ASCIIHexDecode,
+// RunLengthDecode and LZWDecode, applied to a CPdfStream's data in place,
+// keeping /Length and /Filter consistent.
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
+#include "pdf/lowlevel/PdfMemoryStream.h"
+#include "pdf/lowlevel/PdfPredictor.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfIndirectRef.h"
 #include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 
 #include <zlib.h>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +28,13 @@ static const char* const kDecode85Context = "CPdfStream::Decode85()";
 
 namespace {
 
-enum class StreamFilter { Flate = 0, Ascii85 = 1 };
+enum class StreamFilter { Flate, Ascii85, AsciiHex, RunLength, Lzw };
+
+// A filter of the chain with its /DecodeParms entry (null when it has none).
+struct ChainedFilter {
+    StreamFilter filter;
+    const IPdfObject* parameters;
+};
 
 // Inflated output is cut off at this many times the input: a small stream
 // cannot blow up into unbounded memory.
@@ -143,14 +155,20 @@ std::string InflateCapped(const std::string& input)
     return output;
 }
 
-bool IsFlateName(std::string_view name)
+// The filters we decode, by their full and abbreviated names.
+std::optional<StreamFilter> KnownFilter(std::string_view name)
 {
-    return name == "FlateDecode" || name == "Fl";
-}
-
-bool IsAscii85Name(std::string_view name)
-{
-    return name == "ASCII85Decode" || name == "A85";
+    if (name == "FlateDecode" || name == "Fl")
+        return StreamFilter::Flate;
+    if (name == "ASCII85Decode" || name == "A85")
+        return StreamFilter::Ascii85;
+    if (name == "ASCIIHexDecode" || name == "AHx")
+        return StreamFilter::AsciiHex;
+    if (name == "RunLengthDecode" || name == "RL")
+        return StreamFilter::RunLength;
+    if (name == "LZWDecode" || name == "LZW")
+        return StreamFilter::Lzw;
+    return std::nullopt;
 }
 
 StreamFilter FilterByName(const IPdfObject& object)
@@ -158,11 +176,180 @@ StreamFilter FilterByName(const IPdfObject& object)
     // A filter that is not a name cannot be applied, and decoding without it
     // would mislabel the data.
     const auto* name = dynamic_cast<const CPdfName*>(&object);
-    if (name != nullptr && IsFlateName(name->GetName()))
-        return StreamFilter::Flate;
-    if (name != nullptr && IsAscii85Name(name->GetName()))
-        return StreamFilter::Ascii85;
+    if (name != nullptr) {
+        if (const auto filter = KnownFilter(name->GetName()))
+            return *filter;
+    }
     throw PdfExcpt(kInflateContext, "Unsupported filter");
+}
+
+// An integer entry of a filter's parameters, or the default.
+int ParameterOr(const IPdfObject* parameters, std::string_view key, int fallback)
+{
+    const auto* dictionary = dynamic_cast<const CPdfDictionary*>(parameters);
+    const auto* value = dictionary ? dynamic_cast<const CPdfNumeric*>(dictionary->Lookup(key)) : nullptr;
+    return value && value->IsInteger() ? value->GetInt() : fallback;
+}
+
+// A memory stream that hands its bytes to a predictor as they are.
+class PredictedBytes : public CPdfMemoryStream {
+public:
+    using CPdfMemoryStream::CPdfMemoryStream;
+    int GetRawChar() override { return GetChar(); }
+};
+
+// Undoes the PNG or TIFF row prediction that /DecodeParms names for Flate
+// and LZW data. Parameters that give no usable row are refused: the data
+// could not be what the writer meant.
+std::string UndoPrediction(std::string data, const IPdfObject* parameters)
+{
+    const int predictor = ParameterOr(parameters, "Predictor", 1);
+    if (predictor <= 1)
+        return data;
+    if (predictor != 2 && (predictor < 10 || predictor > 15))
+        throw PdfExcpt(kInflateContext, "Unsupported filter");
+    auto* source = new PredictedBytes(reinterpret_cast<const unsigned char*>(data.data()), 0,
+                                      static_cast<int>(data.size()));
+    std::string output;
+    {
+        CPdfPredictor rows(source, predictor, ParameterOr(parameters, "Columns", 1),
+                           ParameterOr(parameters, "Colors", 1), ParameterOr(parameters, "BitsPerComponent", 8));
+        if (rows.IsValid()) {
+            output.reserve(data.size());
+            for (int c = rows.GetChar(); c != kEndOfData; c = rows.GetChar())
+                output += static_cast<char>(c);
+        }
+        source->Release();
+        if (!rows.IsValid())
+            throw PdfExcpt(kInflateContext, "Unsupported filter");
+    }
+    return output;
+}
+
+// Hex digit pairs up to ">", white space skipped; a last lone digit counts
+// as followed by 0.
+std::string DecodeAsciiHex(const std::string& input)
+{
+    std::string output;
+    output.reserve(input.size() / 2);
+    int high = -1;
+    for (const char byte : input) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '>')
+            break;
+        if (CPdfLexer::IsWhiteSpace(c))
+            continue;
+        const int digit = CPdfLexer::HexValue(c);
+        if (digit < 0)
+            throw PdfExcpt(kInflateContext, "Bad character in ASCIIHex data");
+        if (high < 0) {
+            high = digit;
+        } else {
+            output += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        output += static_cast<char>(high * 16);
+    return output;
+}
+
+// Runs of a length byte: 0-127 copy that many bytes plus one, 129-255 repeat
+// the next byte 257 minus that many times, 128 ends the data. Truncated data
+// keeps what was decoded.
+std::string DecodeRunLength(const std::string& input)
+{
+    std::string output;
+    size_t pos = 0;
+    while (pos < input.size()) {
+        const auto length = static_cast<unsigned char>(input[pos++]);
+        if (length == 128)
+            break;
+        if (length < 128) {
+            const size_t count = std::min<size_t>(length + 1u, input.size() - pos);
+            output.append(input, pos, count);
+            pos += count;
+        } else if (pos < input.size()) {
+            output.append(257u - length, input[pos++]);
+        }
+    }
+    return output;
+}
+
+// LZW with codes of 9 to 12 bits: 256 clears the table, 257 ends the data.
+// With `earlyChange` (the default) the code width grows one code early.
+// Output beyond kMaxExpansion times the input is cut off, like inflated
+// data; truncated data keeps what was decoded, a code that names no entry
+// yet throws.
+std::string DecodeLzw(const std::string& input, bool earlyChange)
+{
+    constexpr int kClear = 256;
+    constexpr int kEndOfData = 257;
+    constexpr int kMaxEntries = 4096;
+    struct Entry {
+        int prefix; // the entry this one extends, -1 for single bytes
+        unsigned char last;
+        int length;
+    };
+    std::vector<Entry> table;
+    table.reserve(kMaxEntries);
+    const auto reset = [&table] {
+        table.clear();
+        for (int byte = 0; byte < 256; ++byte)
+            table.push_back({-1, static_cast<unsigned char>(byte), 1});
+        table.push_back({-1, 0, 0}); // clear
+        table.push_back({-1, 0, 0}); // end of data
+    };
+    reset();
+
+    const size_t cap = kMaxExpansion * input.size();
+    std::string output;
+    std::string entryBytes;
+    int width = 9;
+    int previous = -1;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    size_t pos = 0;
+    while (output.size() < cap) {
+        while (bitCount < width && pos < input.size()) {
+            bits = (bits << 8) | static_cast<unsigned char>(input[pos++]);
+            bitCount += 8;
+        }
+        if (bitCount < width)
+            break;
+        const int code = static_cast<int>((bits >> (bitCount - width)) & ((1u << width) - 1));
+        bitCount -= width;
+        if (code == kClear) {
+            reset();
+            width = 9;
+            previous = -1;
+            continue;
+        }
+        if (code == kEndOfData)
+            break;
+        const int next = static_cast<int>(table.size());
+        if (code > next || (code == next && previous < 0))
+            throw PdfExcpt(kInflateContext, "Failed to decode LZW data");
+        // The bytes of the entry: a code not yet in the table is the previous
+        // entry and its own first byte.
+        const int known = code < next ? code : previous;
+        entryBytes.resize(static_cast<size_t>(table[known].length));
+        for (int at = known, i = table[known].length - 1; at >= 0; at = table[at].prefix, --i)
+            entryBytes[static_cast<size_t>(i)] = static_cast<char>(table[at].last);
+        if (code == next)
+            entryBytes += entryBytes[0];
+        output += entryBytes;
+        if (previous >= 0 && next < kMaxEntries)
+            table.push_back(
+                {previous, static_cast<unsigned char>(entryBytes[0]), table[previous].length + 1});
+        previous = code;
+        const int size = static_cast<int>(table.size()) + (earlyChange ? 1 : 0);
+        if (size >= (1 << width) && width < 12)
+            ++width;
+    }
+    if (output.size() > cap)
+        output.resize(cap);
+    return output;
 }
 
 } // namespace
@@ -205,16 +392,107 @@ void CPdfStream::Inflate()
         return;
     }
 
-    for (const StreamFilter filter : filters) {
-        if (filter == StreamFilter::Ascii85) {
+    // Parameters pair with the filters: one dictionary for a single filter,
+    // an array of them (or nulls) for a chain.
+    const IPdfObject* parameters = m_dictionary.Lookup("DecodeParms");
+    if (!parameters)
+        parameters = m_dictionary.Lookup("DP");
+    std::vector<ChainedFilter> chain;
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const IPdfObject* own = nullptr;
+        if (const auto* array = dynamic_cast<const CPdfArray*>(parameters))
+            own = array->GetAt(static_cast<int>(i));
+        else if (filters.size() == 1)
+            own = parameters;
+        chain.push_back({filters[i], own});
+    }
+
+    for (const ChainedFilter& link : chain) {
+        switch (link.filter) {
+        case StreamFilter::Ascii85:
             Decode85(m_data.data(), GetDataLength());
-        } else {
-            SetData(InflateCapped(m_data));
+            break;
+        case StreamFilter::Flate:
+            SetData(UndoPrediction(InflateCapped(m_data), link.parameters));
             m_decoded = true;
+            break;
+        case StreamFilter::AsciiHex:
+            SetData(DecodeAsciiHex(m_data));
+            m_decoded = true;
+            break;
+        case StreamFilter::RunLength:
+            SetData(DecodeRunLength(m_data));
+            m_decoded = true;
+            break;
+        case StreamFilter::Lzw:
+            SetData(UndoPrediction(DecodeLzw(m_data, ParameterOr(link.parameters, "EarlyChange", 1) != 0),
+                                   link.parameters));
+            m_decoded = true;
+            break;
         }
     }
     m_dictionary.Remove("Filter");
     m_dictionary.Remove("F");
+    m_dictionary.Remove("DecodeParms");
+    m_dictionary.Remove("DP");
+}
+
+bool CPdfStream::MarksEncodedEnd(std::string_view filter)
+{
+    const std::optional<StreamFilter> known = KnownFilter(filter);
+    return known && *known != StreamFilter::Lzw;
+}
+
+std::optional<int> CPdfStream::EncodedLength(std::string_view filter, const char* data, int length,
+                                             size_t maxDecoded)
+{
+    const std::optional<StreamFilter> known = KnownFilter(filter);
+    if (!known || length < 0)
+        return std::nullopt;
+    const std::string_view bytes(data, static_cast<size_t>(length));
+    switch (*known) {
+    case StreamFilter::AsciiHex: {
+        const size_t end = bytes.find('>');
+        return end == std::string_view::npos ? std::nullopt : std::optional<int>(static_cast<int>(end) + 1);
+    }
+    case StreamFilter::Ascii85: {
+        const size_t end = bytes.find("~>");
+        return end == std::string_view::npos ? std::nullopt : std::optional<int>(static_cast<int>(end) + 2);
+    }
+    case StreamFilter::RunLength:
+        for (size_t pos = 0; pos < bytes.size();) {
+            const auto run = static_cast<unsigned char>(bytes[pos]);
+            if (run == 128)
+                return static_cast<int>(pos) + 1;
+            pos += run < 128 ? run + 2u : 2u;
+        }
+        return std::nullopt;
+    case StreamFilter::Flate: {
+        // Inflated into scratch room that is thrown away: only where the
+        // zlib stream ends matters.
+        z_stream* stream = InflateSession::Ready();
+        if (!stream)
+            return std::nullopt;
+        thread_local std::string scratch(64 * 1024, '\0');
+        stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream->avail_in = static_cast<uInt>(length);
+        size_t decoded = 0;
+        while (decoded <= maxDecoded) {
+            stream->next_out = reinterpret_cast<Bytef*>(scratch.data());
+            stream->avail_out = static_cast<uInt>(scratch.size());
+            const int result = inflate(stream, Z_NO_FLUSH);
+            decoded += scratch.size() - stream->avail_out;
+            if (result == Z_STREAM_END)
+                return length - static_cast<int>(stream->avail_in);
+            if (result != Z_OK)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    case StreamFilter::Lzw:
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void CPdfStream::Deflate()

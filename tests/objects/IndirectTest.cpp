@@ -1,5 +1,6 @@
 // Indirect objects: cutting the body out of the file text, delayed parsing on
-// first use, and streams, whose data ends at the last "endstream".
+// first use, and streams, whose data has their /Length or ends at the last
+// "endstream".
 #include "pdf/objects/PdfObjects.h"
 #include "support/ObjectFixtures.h"
 
@@ -51,6 +52,11 @@ const BodyCase kBodyCases[] = {
     {"true", PdfObjectType::Boolean, "true"},
     {"null", PdfObjectType::Null, "null"},
     {"s <<>>", PdfObjectType::Dictionary, "<<\r\n>>"},
+    // Comments around the value, as qpdf's QDF files and cairo write them.
+    {"%% Original object ID: 1 0\n<</A 1>>% after\r", PdfObjectType::Dictionary, "<<\r\n/A 1\r\n>>"},
+    {" %c\n42 % 43\n", PdfObjectType::Numeric, "42"},
+    {"<</Length 3>> % before\nstream\nabc\nendstream % after\n", PdfObjectType::Stream,
+     "<<\r\n/Length 3\r\n>>\r\nstream\r\nabc\r\nendstream"},
 };
 
 TEST(Indirect, DelayedParsingBuildsTheObjectOnFirstUse)
@@ -106,26 +112,37 @@ struct StreamCase {
     const char* label;
     std::string text;
     std::string data;
+    int consumed; // -1: the whole text
 };
 
 const StreamCase kStreamCases[] = {
-    {"wrong /Length", "<</Length 100>>\nstream\r\nhello\r\nendstream", "hello"},
-    {"LF line ends", "<</Length 1>>stream\nhello\nendstream", "hello"},
-    {"lone CR stays", "<<>>stream\r\nabc\rendstream", "abc\r"},
-    {"lone CR after keyword stays", "<<>>stream\rabc\nendstream", "\rabc"},
-    {"last endstream wins", "<<>>stream\nab\nendstream\ncd\nendstream", "ab\nendstream\ncd"},
-    {"empty data", "<<>>stream\r\nendstream", ""},
-    {"later dictionary replaces", "<</A 1>> < <</B 2>> stream\nxyz\nendstream", "xyz"},
+    {"stated length ending in CR", "<</Length 4>>stream\nabc\r\nendstream", "abc\r", -1},
+    {"stated length ending in LF", "<</Length 4>>stream\r\nabc\n\nendstream", "abc\n", -1},
+    {"stated length, no line end", "<</Length 3>>stream\nabcendstream", "abc", -1},
+    {"stated length holding endstream", "<</Length 13>>stream\nx endstream y\nendstream\nz\nendstream",
+     "x endstream y", 44},
+    {"wrong /Length", "<</Length 100>>\nstream\r\nhello\r\nendstream", "hello", -1},
+    {"/Length too short", "<</Length 1>>stream\nhello\nendstream", "hello", -1},
+    {"/Length not an integer", "<</Length 4.0>>stream\nabc\r\nendstream", "abc", -1},
+    {"CR LF is one line end", "<<>>stream\r\nabc\r\nendstream", "abc", -1},
+    {"lone CR is one line end", "<<>>stream\r\nabc\rendstream", "abc", -1},
+    {"only one line end goes", "<<>>stream\nabc\n\rendstream", "abc\n", -1},
+    {"lone CR after keyword stays", "<<>>stream\rabc\nendstream", "\rabc", -1},
+    {"last endstream wins", "<<>>stream\nab\nendstream\ncd\nendstream", "ab\nendstream\ncd", -1},
+    {"empty data", "<<>>stream\r\nendstream", "", -1},
+    {"later dictionary replaces", "<</A 1>> < <</B 2>> stream\nxyz\nendstream", "xyz", -1},
+    {"comments before the keyword", "<<>> % one\n%two\rstream\nxyz\nendstream", "xyz", -1},
+    {"comment signs are data", "<</Length 5>>stream\n% x\r\n\nendstream", "% x\r\n", -1},
 };
 
-TEST(Indirect, StreamDataEndsAtTheLastEndstreamWhateverLengthSays)
+TEST(Indirect, StreamDataHasItsStatedLengthElseEndsAtTheLastEndstream)
 {
     for (const auto& c : kStreamCases) {
         SCOPED_TRACE(c.label);
         int consumed = 0;
         const auto stream = CPdfStream::ParseFromBuf(c.text.data(), int(c.text.size()), consumed);
         EXPECT_EQ(std::string(stream->GetData(), stream->GetDataLength()), c.data);
-        EXPECT_EQ(consumed, int(c.text.size()));
+        EXPECT_EQ(consumed, c.consumed < 0 ? int(c.text.size()) : c.consumed);
         EXPECT_FALSE(stream->IsDecoded());
         EXPECT_TRUE(stream->GetCompressOnSave());
     }
@@ -140,6 +157,34 @@ TEST(Indirect, StreamDataEndsAtTheLastEndstreamWhateverLengthSays)
     EXPECT_NE(later->GetDictionary().Lookup("B"), nullptr);
 }
 
+// /Length given by reference: the loader resolves it, and the value decides
+// like a direct one.
+TEST(Indirect, ResolvedStreamLengthDecidesWhereTheDataEnds)
+{
+    const std::string text = "7 0 obj\n<< /Length 8 0 R /Filter /X >>\nstream\nabc\r\nendstream\nendobj";
+    auto unresolved = Cut(text);
+    const auto reference = unresolved->GetStreamLengthReference();
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_EQ(reference->GetNumber(), 8);
+    EXPECT_EQ(reference->GetGeneration(), 0);
+    auto* guessed = dynamic_cast<CPdfStream*>(unresolved->GetObject());
+    ASSERT_NE(guessed, nullptr);
+    EXPECT_EQ(std::string(guessed->GetData(), guessed->GetDataLength()), "abc");
+
+    auto resolved = Cut(text);
+    resolved->SetResolvedStreamLength(4);
+    auto* stream = dynamic_cast<CPdfStream*>(resolved->GetObject());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::string(stream->GetData(), stream->GetDataLength()), "abc\r");
+    EXPECT_EQ(Rendered(*stream->GetDictionary().Lookup("Length")), "8 0 R");
+
+    for (const char* body : {"<< /Length 4 >> stream\nabcd\nendstream", "<< /Length 8 0 R >>", "[8 0 R] stream",
+                             "<< /Length 8 0 R stream"}) {
+        SCOPED_TRACE(body);
+        EXPECT_FALSE(Cut(std::string("1 0 obj ") + body + " endobj")->GetStreamLengthReference().has_value());
+    }
+}
+
 TEST(Indirect, LooksLikeDictionaryAndHasStreamKeywordWithoutParsing)
 {
     struct ShapeCase {
@@ -149,7 +194,8 @@ TEST(Indirect, LooksLikeDictionaryAndHasStreamKeywordWithoutParsing)
     };
     const ShapeCase cases[] = {
         {" \r\n<< /A 1 >>", false, true}, {"<<>>stream\nx\nendstream", true, false},
-        {"[<<>>]", false, false},         {"\f<<>>", false, false}, // form feed is not white space
+        {"[<<>>]", false, false},         {"\f<<>>", false, true},
+        {"%c\n<<>>", false, true},        {"%<<\n/A", false, false},
         {"(stream)", true, false},        {"(strea", false, false},
     };
     for (const auto& c : cases) {

@@ -169,6 +169,36 @@ TEST(ObjectCryptTest, StringsInsideObjectStreamsAreLeftAlone)
     EXPECT_EQ(std::string(stream.GetData(), stream.GetDataLength()), "data");
 }
 
+// AES data whose last byte is a CR, written with an LF before "endstream":
+// the two look like one CR LF line end, and only /Length (direct, or as the
+// loader resolves it) tells that the CR is data. Dropping it lost the last
+// block and so the stream.
+TEST(ObjectCryptTest, AesStreamEndingInCarriageReturnKeepsItsLastByte)
+{
+    const Bytes fileKey(16, 0x42);
+    const Bytes key = ObjectKey(fileKey, 7, 0, true);
+    const std::string plain = "BT /F1 12 Tf (Hello) Tj ET";
+    Bytes data;
+    for (unsigned seed = 0; seed < 100000 && (data.empty() || data.back() != '\r'); ++seed) {
+        std::mt19937 rng(seed);
+        data = OracleAesCbcPdf(key, RandomBytes(rng, 16), AsBytes(plain));
+    }
+    ASSERT_EQ(data.back(), '\r');
+    const std::string length = std::to_string(data.size());
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct /Length" : "/Length by reference");
+        const std::string text = "7 0 obj\n<< /Length " + (direct ? length : std::string("8 0 R")) +
+                                 " >>\nstream\n" + AsString(data) + "\nendstream\nendobj\n";
+        auto object = CPdfIndirect::ParseFromBuf(7, 0, text.data(), static_cast<int>(text.size()));
+        if (!direct)
+            object->SetResolvedStreamLength(static_cast<int>(data.size()));
+        object->Crypt(fileKey.data(), 16, kCryptAlgorithmAes, 7, 0, 1, false);
+        auto* stream = dynamic_cast<CPdfStream*>(object->GetObject());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(std::string(stream->GetData(), stream->GetDataLength()), plain);
+    }
+}
+
 TEST(ObjectCryptTest, DamagedAesStringsShrinkInsteadOfFailing)
 {
     const Bytes fileKey(16, 3);

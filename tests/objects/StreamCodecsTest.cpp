@@ -1,6 +1,7 @@
-// The stream codecs: FlateDecode and ASCII85Decode in place on a stream's
-// data, with /Length and /Filter kept consistent. zlib's own one-shot
-// functions serve as the oracle.
+// The stream codecs: FlateDecode, ASCII85Decode, ASCIIHexDecode,
+// RunLengthDecode and LZWDecode in place on a stream's data, with /Length and
+// /Filter kept consistent. zlib's own one-shot functions, Ghostscript's
+// encoding filters and qpdf's decoding serve as the oracles.
 #include "pdf/objects/PdfObjects.h"
 #include "support/ObjectFixtures.h"
 #include "support/QpdfFixtures.h"
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,10 +107,10 @@ TEST(StreamCodecs, FilterChainsDecodeInOrderAndLoseTheirFilter)
         EXPECT_EQ(stream.GetDictionary().Lookup("F"), nullptr);
         EXPECT_EQ(Rendered(*stream.GetDictionary().Lookup("Length")), std::to_string(kText.size()));
     }
-    // /DecodeParms is not looked at and stays.
+    // The parameters went with the filters.
     CPdfStream stream = Loaded(cases[0].dictionary, cases[0].data);
     stream.Inflate();
-    EXPECT_NE(stream.GetDictionary().Lookup("DecodeParms"), nullptr);
+    EXPECT_EQ(stream.GetDictionary().Lookup("DecodeParms"), nullptr);
 }
 
 TEST(StreamCodecs, StreamsWithoutFilterOrWithAFunctionTypeFirst)
@@ -148,7 +150,7 @@ TEST(StreamCodecs, UnsupportedFiltersAndWrongStatesFail)
         const char* message;
     };
     const FailCase cases[] = {
-        {"<</Filter /LZWDecode>>", "Unsupported filter"},
+        {"<</Filter /CCITTFaxDecode>>", "Unsupported filter"},
         {"<</Filter [/FlateDecode /DCTDecode]>>", "Unsupported filter"},
         {"<</Filter [/FlateDecode (FlateDecode)]>>", "Unsupported filter"},
         {"<</Filter [/FlateDecode 4 0 R]>>", "Unsupported filter"},
@@ -291,6 +293,150 @@ TEST(StreamCodecs, DeflateRoundTripsThroughZlib)
     }
 }
 
+// `plain` written through Ghostscript's encoding filters: `filters` is the
+// PostScript that turns the output file on the stack into the filter the
+// data is written to (each filter closing its target when closed).
+std::string EncodedByGhostscript(const ScopedTempDir& dir, const std::string& plain, const std::string& filters)
+{
+    WriteFileBytes(dir.File("plain"), plain);
+    const std::string program = "/in (" + dir.File("plain") + ") (r) file def /out (" + dir.File("encoded") +
+                                ") (w) file " + filters +
+                                " def { in 4096 string readstring exch out exch writestring not {exit} if } loop "
+                                "out closefile quit";
+    const CommandResult result = RunCommand("gs -q -dNODISPLAY -dNOSAFER -c " + ShellQuote(program));
+    EXPECT_EQ(result.exitCode, 0);
+    return ReadFileBytes(dir.File("encoded"));
+}
+
+TEST(StreamCodecs, HexRunLengthAndLzwDecodeWhatGhostscriptEncodes)
+{
+    std::string plain;
+    for (int i = 0; i < 3000; ++i)
+        plain += "BT /F1 12 Tf (line " + std::to_string(i) + ") Tj ET\n";
+    for (int i = 0; i < 20000; ++i)
+        plain += static_cast<char>((i * 7919) >> (i % 5)); // bytes of every value, runs and repeats
+    plain += std::string(1000, '\0');
+    plain.resize((plain.size() / 840 + 1) * 840, 'x'); // whole rows for every predictor below
+
+    struct EncodeCase {
+        const char* dictionary;
+        const char* postScript;
+        bool thenZlib; // Ghostscript does the prediction, zlib compresses
+    };
+    const EncodeCase cases[] = {
+        {"<</Filter /ASCIIHexDecode>>", "/ASCIIHexEncode filter", false},
+        {"<</Filter /AHx>>", "/ASCIIHexEncode filter", false},
+        {"<</Filter /RunLengthDecode>>", "0 /RunLengthEncode filter", false},
+        {"<</Filter /RL>>", "100 /RunLengthEncode filter", false},
+        {"<</Filter /LZWDecode>>", "/LZWEncode filter", false},
+        {"<</Filter /LZW /DecodeParms <</EarlyChange 0>>>>", "<< /EarlyChange 0 >> /LZWEncode filter", false},
+        {"<</Filter [/ASCIIHexDecode /LZWDecode] /DecodeParms [null <</EarlyChange 1>>]>>",
+         "<< /CloseTarget true >> /ASCIIHexEncode filter << /CloseTarget true >> /LZWEncode filter", false},
+        {"<</Filter /LZWDecode /DecodeParms <</Predictor 12 /Columns 40>>>>",
+         "<< /CloseTarget true >> /LZWEncode filter << /Predictor 12 /Columns 40 /CloseTarget true >> "
+         "/PNGPredictorEncode filter",
+         false},
+        {"<</Filter /FlateDecode /DecodeParms <</Predictor 15 /Columns 7 /Colors 3 /BitsPerComponent 8>>>>",
+         "<< /Predictor 15 /Columns 7 /Colors 3 /BitsPerComponent 8 >> /PNGPredictorEncode filter", true},
+        {"<</Filter /Fl /DP <</Predictor 2 /Columns 5 /Colors 2>>>>",
+         "<< /Predictor 2 /Columns 5 /Colors 2 /BitsPerComponent 8 >> /PixelDifferenceEncode filter", true},
+    };
+    ScopedTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        std::string encoded = EncodedByGhostscript(dir, plain, c.postScript);
+        if (c.thenZlib)
+            encoded = ZlibCompress(encoded);
+        CPdfStream stream = Loaded(c.dictionary, encoded);
+        stream.Inflate();
+        EXPECT_TRUE(Data(stream) == plain);
+        EXPECT_TRUE(stream.IsDecoded());
+        EXPECT_EQ(stream.GetDictionary().Lookup("Filter"), nullptr);
+        EXPECT_EQ(stream.GetDictionary().Lookup("DecodeParms"), nullptr);
+        EXPECT_EQ(stream.GetDictionary().Lookup("DP"), nullptr);
+    }
+}
+
+TEST(StreamCodecs, HexRunLengthAndLzwEdgeCases)
+{
+    struct DecodeCase {
+        const char* dictionary;
+        std::string data;
+        std::string plain;
+    };
+    const DecodeCase cases[] = {
+        {"<</Filter /AHx>>", "48 65\n6c6C\t6F>ignored", "Hello"},
+        {"<</Filter /AHx>>", "414>", "A@"}, // a last lone digit is followed by 0
+        {"<</Filter /AHx>>", "4142", "AB"}, // no end marker: the data ends it
+        {"<</Filter /RL>>", std::string("\x02" "abc\xfdx\x80zz", 9), "abcxxxx"},
+        {"<</Filter /RL>>", std::string("\x05" "ab", 3), "ab"}, // truncated run keeps what is there
+        // The example of the LZW description in the PDF reference.
+        {"<</Filter /LZW>>", "\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", "-----A---B"},
+        {"<</Filter /LZW>>", "\x80\x0b\x60", "-"}, // no end-of-data code
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        CPdfStream stream = Loaded(c.dictionary, c.data);
+        stream.Inflate();
+        EXPECT_EQ(Data(stream), c.plain);
+    }
+
+    struct FailCase {
+        const char* dictionary;
+        std::string data;
+        const char* message;
+    };
+    const FailCase failures[] = {
+        {"<</Filter /AHx>>", "41 4G>", "Bad character in ASCIIHex data"},
+        // 9-bit code 300 before the table holds 259 entries.
+        {"<</Filter /LZW>>", std::string("\x96\x00", 2), "Failed to decode LZW data"},
+        {"<</Filter /Fl /DecodeParms <</Predictor 7>>>>", ZlibCompress("abc"), "Unsupported filter"},
+        {"<</Filter /Fl /DecodeParms <</Predictor 12 /Colors 536870913>>>>", ZlibCompress("abc"),
+         "Unsupported filter"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.dictionary);
+        CPdfStream stream = Loaded(f.dictionary, f.data);
+        EXPECT_TRUE(ThrowsPdfExcpt([&] { stream.Inflate(); }, kInflate, f.message));
+    }
+}
+
+// Inline images have no length of their own: where the encoded data ends is
+// read from the data itself.
+TEST(StreamCodecs, EncodedLengthFindsTheEndOfTheFirstFiltersData)
+{
+    const std::string zlib = ZlibCompress(kText);
+    struct LengthCase {
+        const char* filter;
+        std::string data;
+        std::optional<int> length;
+    };
+    const LengthCase cases[] = {
+        {"ASCIIHexDecode", "41 42>\nEI", 6},
+        {"AHx", "41 42", std::nullopt},
+        {"A85", "87cURD]i,\"Ebo80~> EI", 17},
+        {"ASCII85Decode", "87cUR", std::nullopt},
+        {"RL", std::string("\x02" "abc\xfdx\x80" "EI", 9), 7},
+        {"RunLengthDecode", std::string("\x02" "ab", 3), std::nullopt},
+        {"Fl", zlib + "\nEI EI", int(zlib.size())},
+        {"FlateDecode", zlib.substr(0, zlib.size() - 1), std::nullopt},
+        {"FlateDecode", "not zlib EI", std::nullopt},
+        {"LZWDecode", "\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", std::nullopt},
+        {"DCTDecode", "\xff\xd8", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(CPdfStream::EncodedLength(c.filter, c.data.data(), int(c.data.size()), 1 << 20), c.length);
+        EXPECT_EQ(CPdfStream::MarksEncodedEnd(c.filter), std::string(c.filter) != "LZWDecode" &&
+                                                             std::string(c.filter) != "DCTDecode");
+    }
+    // Decoding stops at the given bound: a small stream that inflates to much
+    // is not measured.
+    const std::string large = ZlibCompress(std::string(1 << 20, 'x'));
+    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), 1 << 16), std::nullopt);
+    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), 1 << 21), int(large.size()));
+}
+
 } // namespace
 
 namespace {
@@ -336,6 +482,46 @@ TEST(StreamCodecs, CorpusStreamsDecodeLikeQpdf)
         if (std::string(name) == "lin5.pdf") {
             EXPECT_GT(ascii85, 0);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The other filters, and row prediction, on real streams of corpus files:
+// every stream decodes to what qpdf decodes.
+TEST(StreamCodecs, CorpusStreamsOfOtherFiltersDecodeLikeQpdf)
+{
+    ScopedTempDir dir;
+    for (const char* name : {"lin5.pdf", "image-streams-small.pdf", "stream-data.pdf", "filter-on-write.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string plain = dir.File(name);
+        std::vector<CutObject> objects;
+        std::string trailer;
+        ASSERT_TRUE(CutObjectsWithQpdf(CorpusFile(name), plain, objects, trailer, "--stream-data=preserve"));
+        int compared = 0;
+        for (const CutObject& cut : objects) {
+            auto indirect =
+                CPdfIndirect::ParseFromBuf(cut.number, cut.generation, cut.text.data(), int(cut.text.size()));
+            auto* stream = dynamic_cast<CPdfStream*>(indirect->GetObject());
+            if (stream == nullptr || stream->GetDictionary().Lookup("Filter") == nullptr)
+                continue;
+            const std::string filters = Rendered(*stream->GetDictionary().Lookup("Filter"));
+            const bool other = filters.find("LZW") != std::string::npos ||
+                               filters.find("RunLength") != std::string::npos ||
+                               filters.find("ASCIIHex") != std::string::npos ||
+                               stream->GetDictionary().Lookup("DecodeParms") != nullptr;
+            if (!other || filters.find("DCT") != std::string::npos)
+                continue;
+            SCOPED_TRACE(cut.number);
+            stream->Inflate();
+            const CommandResult expected = QpdfShowObject(plain, cut.number, true);
+            ASSERT_EQ(expected.exitCode, 0);
+            EXPECT_TRUE(Data(*stream) == expected.output);
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
     }
 }
 
