@@ -67,7 +67,21 @@ CPdfObjStmBytes::CPdfObjStmBytes(CPdfXRef* xref, int number) : m_number(number)
         parser.Shift();
         parser.Shift();
     }
+    m_sortedOffsets = m_offsets;
+    std::sort(m_sortedOffsets.begin(), m_sortedOffsets.end());
+    for (int i = 0; i < count; ++i)
+        m_firstIndexOf.emplace(m_numbers[static_cast<size_t>(i)], i);
     m_ok = true;
+}
+
+int CPdfObjStmBytes::FindMember(int index, int number) const
+{
+    if (number == m_number)
+        return -1;
+    if (index >= 0 && index < GetCount() && m_numbers[static_cast<size_t>(index)] == number)
+        return index;
+    const auto found = m_firstIndexOf.find(number);
+    return found == m_firstIndexOf.end() ? -1 : found->second;
 }
 
 bool CPdfObjStmBytes::GetMemberRange(int index, int& begin, int& end) const
@@ -75,14 +89,13 @@ bool CPdfObjStmBytes::GetMemberRange(int index, int& begin, int& end) const
     if (index < 0 || index >= GetCount())
         return false;
     const long long size = static_cast<long long>(m_data.size());
-    const long long from = static_cast<long long>(m_first) + m_offsets[index];
+    const int offset = m_offsets[static_cast<size_t>(index)];
+    const long long from = static_cast<long long>(m_first) + offset;
     long long to = size;
-    if (index + 1 < GetCount()) {
-        const long long next = static_cast<long long>(m_first) + m_offsets[index + 1];
-        // Offsets out of order leave the member unlimited.
-        if (next > from)
-            to = std::min(next, size);
-    }
+    // Members are listed in any order; the next one in the data ends this one.
+    const auto next = std::upper_bound(m_sortedOffsets.begin(), m_sortedOffsets.end(), offset);
+    if (next != m_sortedOffsets.end())
+        to = std::min(static_cast<long long>(m_first) + *next, size);
     if (from < 0 || from > to)
         return false;
     begin = static_cast<int>(from);

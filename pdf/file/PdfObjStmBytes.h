@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 class CPdfXRef;
@@ -19,9 +20,15 @@ public:
     const std::vector<unsigned char>& GetData() const { return m_data; }
     int GetMemberNumber(int index) const { return m_numbers[index]; }
     int GetMemberOffset(int index) const { return m_offsets[index]; }
+    // The index of the member that holds object `number`: `index` (what the
+    // cross-reference entry says) when the member there has that number,
+    // else the first member listed with it; -1 when none does. The list is
+    // what counts, and writers do get the entry's index wrong. An object
+    // stream that lists itself holds no such member.
+    int FindMember(int index, int number) const;
     // Bytes [begin, end) of member `index` in the data: from /First + offset
-    // to the next member's offset, the last one to the end. False when the
-    // range lies outside the data.
+    // to the nearest offset of another member after it, the last one to the
+    // end. False when the range lies outside the data.
     bool GetMemberRange(int index, int& begin, int& end) const;
 
 private:
@@ -30,5 +37,7 @@ private:
     int m_first = 0;
     std::vector<int> m_numbers;
     std::vector<int> m_offsets;
+    std::vector<int> m_sortedOffsets;
+    std::unordered_map<int, int> m_firstIndexOf; // object number -> first member listing it
     bool m_ok = false;
 };

@@ -15,7 +15,8 @@ CPdfObjectStream::CPdfObjectStream(CPdfXRef* xref, int number) : m_number(number
         CPdfObject2 member;
         int begin = 0;
         int end = 0;
-        if (bytes.GetMemberRange(i, begin, end)) {
+        // A member that claims the stream's own number is no object: left null.
+        if (bytes.GetMemberNumber(i) != number && bytes.GetMemberRange(i, begin, end)) {
             // Members are not decrypted one by one: the object stream was
             // decrypted as a whole.
             CPdfParser2 parser(xref, new CPdfMemoryStream(data, begin, end - begin));
@@ -26,13 +27,20 @@ CPdfObjectStream::CPdfObjectStream(CPdfXRef* xref, int number) : m_number(number
         }
         m_numbers.push_back(bytes.GetMemberNumber(i));
         m_objects.push_back(std::move(member));
+        m_firstIndexOf.emplace(bytes.GetMemberNumber(i), i);
     }
 }
 
 CPdfObject2& CPdfObjectStream::GetObject(int index, int number, CPdfObject2& out) const
 {
-    if (index < 0 || index >= GetCount() || m_numbers[index] != number)
+    if (number == m_number)
         return out.InitNull();
-    out = m_objects[index];
+    if (index < 0 || index >= GetCount() || m_numbers[static_cast<size_t>(index)] != number) {
+        const auto found = m_firstIndexOf.find(number);
+        if (found == m_firstIndexOf.end())
+            return out.InitNull();
+        index = found->second;
+    }
+    out = m_objects[static_cast<size_t>(index)];
     return out;
 }

@@ -171,6 +171,14 @@ bool CPdfXRef::ReadXRef(int offset, int& prev)
     }
     if (!parser.GetCurrent().IsInt())
         throw PdfExcpt(kContext, "Couldn't parse an xref");
+    return ReadXRefStreamObject(parser, prev);
+}
+
+bool CPdfXRef::ReadXRefStreamObject(CPdfParser2& parser, int& prev)
+{
+    static const char* const kContext = "CPdfXRef::ReadXRef";
+    if (!parser.GetCurrent().IsInt())
+        throw PdfExcpt(kContext, "Couldn't parse an xref stream");
     m_xrefStreams.push_back(parser.GetCurrent().GetInt());
     parser.Shift();
     if (!parser.GetCurrent().IsInt())
@@ -190,6 +198,9 @@ bool CPdfXRef::ReadXRefTable(CPdfParser2& parser, int& prev)
 {
     static const char* const kContext = "CPdfXRef::ReadXRefTable";
     static const char* const kBadTable = "Couldn't parse an xref table";
+    // Kept aside until the trailer is read: a hybrid file's cross-reference
+    // stream ranks between the table's entries in use and its free ones.
+    std::vector<std::pair<int, XRefEntry>> lines;
     while (!parser.GetCurrent().IsCommand("trailer")) {
         if (!parser.GetCurrent().IsInt() || !parser.GetNext().IsInt())
             throw PdfExcpt(kContext, kBadTable);
@@ -218,9 +229,12 @@ bool CPdfXRef::ReadXRefTable(CPdfParser2& parser, int& prev)
             else
                 throw PdfExcpt(kContext, kBadTable);
             parser.Shift();
-            XRefEntry& entry = m_entries[static_cast<size_t>(first) + i];
-            if (entry.offset == -1)
-                entry = line;
+            // Words after an entry, up to the next entry or the trailer, are
+            // no part of it; readers have always passed over them.
+            while (!parser.GetCurrent().IsInt() && !parser.GetCurrent().IsCommand("trailer") &&
+                   !parser.GetCurrent().IsEndOfData())
+                parser.Shift();
+            lines.emplace_back(first + i, line);
         }
     }
     parser.Shift();
@@ -229,7 +243,39 @@ bool CPdfXRef::ReadXRefTable(CPdfParser2& parser, int& prev)
     if (!trailer.IsDict())
         throw PdfExcpt(kContext, "Trailer dictionary is wrong type");
     KeepTrailer(trailer);
+
+    const auto store = [this, &lines](bool inUse) {
+        for (const auto& [number, line] : lines) {
+            XRefEntry& entry = m_entries[static_cast<size_t>(number)];
+            if ((line.kind != 0) == inUse && entry.offset == -1)
+                entry = line;
+        }
+    };
+    store(true);
+    CPdfObject2 xrefStm;
+    if (trailer.GetDict()->LookupRaw("XRefStm", xrefStm).IsInt())
+        ReadHybridXRefStream(xrefStm.GetInt());
+    store(false);
     return ReadPrev(trailer.GetDict(), prev);
+}
+
+void CPdfXRef::ReadHybridXRefStream(int offset)
+{
+    // The cross-reference stream of a hybrid file lists what a reader of
+    // tables alone is not meant to see (objects inside object streams). Its
+    // own /Prev is not followed: the table's chain covers the older sections.
+    // When it cannot be read the table still describes a readable file.
+    const long long position = static_cast<long long>(m_start) + offset;
+    try {
+        if (offset < 0 || position > m_fileSize)
+            throw PdfExcpt("CPdfXRef::ReadXRef", "Couldn't parse an xref stream");
+        CPdfParser2 parser(this, m_stream->CreateSubStream(static_cast<int>(position), 0, nullptr));
+        int ignoredPrev = 0;
+        ReadXRefStreamObject(parser, ignoredPrev);
+    } catch (const PdfExcpt&) {
+        Warn("Cross-reference stream of a hybrid file is damaged; objects it lists may be missing", -1, 0,
+             position);
+    }
 }
 
 bool CPdfXRef::ReadXRefStream(CPdfStream2* stream, int& prev)
@@ -429,9 +475,10 @@ std::unique_ptr<unsigned char[]> CPdfXRef::GetObjStmBytes(int number, int& lengt
     const CPdfObjStmBytes& bytes = *m_objStmBytes;
     int begin = 0;
     int end = 0;
-    if (!bytes.IsOk() || entry.generation < 0 || entry.generation >= bytes.GetCount() ||
-        bytes.GetMemberNumber(entry.generation) != number ||
-        !bytes.GetMemberRange(entry.generation, begin, end))
+    if (!bytes.IsOk())
+        return nullptr;
+    const int member = bytes.FindMember(entry.generation, number);
+    if (member < 0 || !bytes.GetMemberRange(member, begin, end))
         return nullptr;
     length = end - begin;
     std::unique_ptr<unsigned char[]> result(new unsigned char[static_cast<size_t>(length) + 1]);

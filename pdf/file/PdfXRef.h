@@ -96,7 +96,11 @@ private:
     int GetStartXRef();
     // Reads one section; returns true with `prev` set when a /Prev follows.
     bool ReadXRef(int offset, int& prev);
+    // "n g obj" and the cross-reference stream, the parser at its number.
+    bool ReadXRefStreamObject(CPdfParser2& parser, int& prev);
     bool ReadXRefTable(CPdfParser2& parser, int& prev);
+    // The stream a table's trailer names under /XRefStm.
+    void ReadHybridXRefStream(int offset);
     bool ReadXRefStream(CPdfStream2* stream, int& prev);
     void ReadXRefStreamSection(CPdfStream2* stream, const int widths[3], int first, int count);
     bool ReadPrev(CPdfDictionary2* dict, int& prev);

@@ -38,13 +38,9 @@ std::vector<ManifestRow> ReadManifest(const std::string& path)
     return rows;
 }
 
-// Files qpdf repairs but that this reader refuses by design, with the error
-// it gives them.
-const std::map<std::string, std::string> kRefusedByDesign = {
-    // Cross-reference lines followed by free text: each line must be
-    // offset, generation and n or f, and nothing else.
-    {"bad-xref.pdf", "CPdfXRef::ReadXRefTable: Couldn't parse an xref table"},
-};
+// Files qpdf reads but that this reader refuses by design, with the error
+// it gives them (none at present).
+const std::map<std::string, std::string> kRefusedByDesign = {};
 
 enum class Outcome { Opened, WrongPassword, Refused, Unexpected };
 

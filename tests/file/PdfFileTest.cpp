@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ void CheckAgainstQpdf(CPdfFile& file, const std::string& path, const std::string
         } else {
             EXPECT_EQ(ours.offset, e.offset) << e.number; // the object stream
         }
+        // A cross-reference stream's entry for itself may point elsewhere
+        // (hybrid-xref.pdf's does): it is read at the offset that names it.
+        const std::vector<int>& streams = xref.GetXRefStreamNumbers();
+        if (std::find(streams.begin(), streams.end(), e.number) != streams.end())
+            continue;
         CPdfObject2 object;
         xref.Fetch(e.number, e.generation, object);
         EXPECT_FALSE(object.IsNull() || object.IsError() || object.IsEndOfData()) << e.number;
@@ -100,6 +106,9 @@ TEST_F(PdfFileTest, ReadsWhatQpdfWrites)
         {"linear.pdf", "--linearize"},
         {"linear-objstm.pdf", "--linearize --object-streams=generate"},
         {"uncompressed.pdf", "--object-streams=generate --compress-streams=n"},
+        // Comments between objects, inside object streams and before /Length
+        // objects; lengths by reference.
+        {"qdf.pdf", "--qdf --object-streams=generate --normalize-content=n"},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -110,6 +119,21 @@ TEST_F(PdfFileTest, ReadsWhatQpdfWrites)
         EXPECT_FALSE(file.IsEncrypted());
         CheckAgainstQpdf(file, path);
         CheckContent(file);
+    }
+}
+
+// Corpus files whose entries this reader used to miss: a hybrid file's
+// cross-reference stream, an object stream that lists itself with indexes
+// that disagree with its list, free text after table entries, comments in
+// object streams.
+TEST(PdfFileCorpus, EntriesAndObjectsAsQpdfSeesThem)
+{
+    for (const char* name : {"hybrid-xref.pdf", "object-stream-self-ref.pdf", "bad-xref.pdf", "c-qdf.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(TAGSMITH_SHARED_DIR) + "/corpus/qpdf/" + name;
+        CPdfFile file;
+        ASSERT_TRUE(file.Open(path));
+        CheckAgainstQpdf(file, path);
     }
 }
 

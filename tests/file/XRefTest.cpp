@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfWarning.h"
 #include "pdf/file/PdfFile.h"
 #include "pdf/file/PdfXRef.h"
 #include "pdf/lowlevel/PdfArray2.h"
@@ -375,4 +376,158 @@ TEST(XRef, SelfReferencingLengthEnds)
     const CPdfObject2 stream = file.Fetch(6);
     ASSERT_TRUE(stream.IsStream()); // a /Length reference to an Int object
     EXPECT_EQ(ReadStream(stream.GetStream()), "abc");
+}
+
+namespace {
+
+// "n g obj" of an object stream holding `members` (number, text), with the
+// header as a writer would make it unless `header` is given.
+std::string ObjectStreamBody(const std::vector<std::pair<int, std::string>>& members,
+                             const std::string& header = "")
+{
+    std::string pairs;
+    std::string data;
+    for (const auto& [number, text] : members) {
+        pairs += std::to_string(number) + " " + std::to_string(data.size()) + " ";
+        data += text + "\n";
+    }
+    const std::string head = header.empty() ? pairs : header;
+    return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
+           std::to_string(head.size()) + " /Length " + std::to_string(head.size() + data.size()) +
+           " >>\nstream\n" + head + data + "\nendstream";
+}
+
+// Rows of an uncompressed cross-reference stream with /W [1 4 1].
+std::string Row(int kind, int field2, int field3)
+{
+    const char bytes[6] = {static_cast<char>(kind),         static_cast<char>(field2 >> 24),
+                           static_cast<char>(field2 >> 16), static_cast<char>(field2 >> 8),
+                           static_cast<char>(field2),       static_cast<char>(field3)};
+    return std::string(bytes, 6);
+}
+
+std::string XRefStreamObject(int number, int size, const std::string& index, const std::string& rows)
+{
+    return std::to_string(number) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+           " /W [1 4 1] /Index [" + index + "] /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+           rows + "\nendstream\nendobj\n";
+}
+
+} // namespace
+
+// A hybrid file: its classic table lists what older readers need, the
+// stream its trailer names under /XRefStm lists the objects inside object
+// streams. The stream's entries rank below the table's entries in use and
+// above its free ones, and above every older section.
+TEST(XRef, HybridFileReadsTheStreamItsTableNames)
+{
+    PdfBuilder pdf;
+    pdf.Object(4, "(old four)");
+    const int older = pdf.Table("/Size 5 /Root 1 0 R");
+    const int catalog = pdf.Object(1, kCatalog);
+    const int pages = pdf.Object(2, kPages);
+    const int objectStream =
+        pdf.Object(5, ObjectStreamBody({{3, "(three)"}, {4, "(four)"}, {1, "(not me)"}}));
+    const int stream = pdf.Here();
+    // 1 is in use in the table; 3 is free there; 4 only the older table has.
+    pdf.Raw(XRefStreamObject(6, 7, "1 1 3 2 6 1",
+                             Row(2, 5, 2) + Row(2, 5, 0) + Row(2, 5, 1) + Row(1, stream, 0)));
+    const int table = pdf.Here();
+    char entries[200];
+    std::snprintf(entries, sizeof entries,
+                  "xref\n0 4\n0000000000 65535 f \n%010d 00000 n \n%010d 00000 n \n0000000000 00001 f \n"
+                  "5 1\n%010d 00000 n \n",
+                  catalog, pages, objectStream);
+    pdf.Raw(entries);
+    pdf.Raw("trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(stream) + " /Prev " +
+            std::to_string(older) + " >>\n");
+    pdf.StartXRef(table);
+
+    OpenedFile file(pdf.Text());
+    ASSERT_TRUE(file.Open());
+    EXPECT_TRUE(file.Fetch(1).IsDict());
+    EXPECT_EQ(file.XRef().GetEntry(1).kind, 1);
+    EXPECT_EQ(file.Fetch(3).GetStringBytes(), "three");
+    EXPECT_EQ(file.Fetch(4).GetStringBytes(), "four");
+    EXPECT_EQ(file.XRef().GetXRefStreamNumbers(), std::vector<int>({6}));
+    int length = 0;
+    auto raw = file.File().GetRawObject(3, length);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw.get()), length), "3 0 obj\n(three)\nendobj\r");
+}
+
+TEST(XRef, DamagedHybridStreamLeavesTheTable)
+{
+    PdfBuilder pdf;
+    pdf.Object(1, kCatalog);
+    pdf.Object(2, kPages);
+    const int table = pdf.Table("/Size 3 /Root 1 0 R /XRefStm 3");
+    pdf.StartXRef(table);
+    OpenedFile file(pdf.Text());
+    CPdfWarningList warnings;
+    file.File().SetWarningSink(&warnings);
+    ASSERT_TRUE(file.Open());
+    EXPECT_TRUE(file.Fetch(2).IsDict());
+    ASSERT_EQ(warnings.Get().size(), 1u);
+    EXPECT_EQ(warnings.Get()[0].text,
+              "Cross-reference stream of a hybrid file is damaged; objects it lists may be missing");
+}
+
+// What readers have always read: free text after an entry, blank lines and
+// comments between entries and in the trailer.
+TEST(XRef, TablesWithCommentsAndWordsAfterEntries)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.Object(1, kCatalog);
+    const int pages = pdf.Object(2, kPages);
+    const int at = pdf.Here();
+    char table[300];
+    std::snprintf(table, sizeof table,
+                  "xref %% the table\n0 3\n0000000000 65535 f don't panic \n%010d 00000 n life is short\n\n\n"
+                  "%% a comment line\n%010d 00000 n \ntrailer %% here\n<< /Size 3 %% three\n/Root 1 0 R >>\n",
+                  catalog, pages);
+    pdf.Raw(table);
+    pdf.StartXRef(at);
+    OpenedFile file(pdf.Text());
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.XRef().GetEntry(1).offset, catalog);
+    EXPECT_EQ(file.XRef().GetEntry(2).offset, pages);
+    EXPECT_TRUE(file.Fetch(2).IsDict());
+}
+
+// The object stream's own list says where an object is: an entry whose
+// index disagrees with it still finds the member, and a stream that lists
+// itself holds no such member. Comments stand between members, as qpdf
+// writes them.
+TEST(XRef, ObjectStreamMembersAreFoundByTheirNumber)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.Object(1, kCatalog);
+    const int pages = pdf.Object(2, kPages);
+    const std::string data = "% 3\n(three) % 4\n(four)\n";
+    const std::string header = "5 0 3 0 4 16 ";
+    const int objectStream = pdf.Object(5, "<< /Type /ObjStm /N 3 /First " + std::to_string(header.size()) +
+                                               " /Length " + std::to_string(header.size() + data.size()) +
+                                               " >>\nstream\n" + header + data + "\nendstream");
+    const int at = pdf.Here();
+    // 3 and 4 at the wrong index, 5 in itself.
+    const std::string rows = Row(1, catalog, 0) + Row(1, pages, 0) + Row(2, 5, 2) + Row(2, 5, 0) +
+                             Row(1, objectStream, 0) + Row(1, at, 0);
+    std::string stream = XRefStreamObject(6, 7, "1 6", rows);
+    stream.insert(stream.find("/Type"), "/Root 1 0 R ");
+    pdf.Raw(stream);
+    pdf.StartXRef(at);
+
+    OpenedFile file(pdf.Text());
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.Fetch(3).GetStringBytes(), "three");
+    EXPECT_EQ(file.Fetch(4).GetStringBytes(), "four");
+    EXPECT_TRUE(file.Fetch(5).IsStream());
+    int length = 0;
+    auto raw = file.File().GetRawObject(4, length);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw.get()), length), "4 0 obj\n(four)\nendobj\r");
+    raw = file.File().GetRawObject(3, length);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw.get()), length), "3 0 obj\n% 3\n(three) % 4\nendobj\r");
 }
