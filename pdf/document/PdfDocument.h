@@ -163,7 +163,9 @@ private:
     void GenerateFileId();
     void DecryptObjects();
     bool ExpandObjectStreams();
-    void UnpackObjectStream(CPdfStream& stream);
+    // Adds the members of an object stream; `ownNumber` is its own object
+    // number, which a member entry cannot take.
+    void UnpackObjectStream(CPdfStream& stream, int ownNumber);
     void RemoveFileStructureObjects();
     void CollectResources();
 

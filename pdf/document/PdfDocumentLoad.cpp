@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -54,9 +55,15 @@ int RequiredNumber(const CPdfDictionary& dictionary, std::string_view key, const
     return static_cast<const CPdfNumeric*>(value)->GetInt();
 }
 
-// One member of an object stream: the first byte chooses the class.
+// One member of an object stream: the first byte chooses the class. A
+// comment may stand before it (qpdf writes one naming the member).
 std::unique_ptr<IPdfObject> ParseMember(const char* text, int length)
 {
+    const int start = CPdfLexer::SkipWhiteSpaceAndComments(text, length, 0);
+    if (start >= length)
+        throw PdfExcpt(kLoadContext, "Parser error");
+    text += start;
+    length -= start;
     int used = 0;
     const char first = text[0];
     if (first == '<' && length > 1 && text[1] == '<')
@@ -72,6 +79,24 @@ std::unique_ptr<IPdfObject> ParseMember(const char* text, int length)
     if (first == 'n')
         return CPdfNull::ParseFromBuf(text, length, used);
     return CPdfNumeric::ParseFromBuf(text, length, used);
+}
+
+// A stream whose /Length is a reference learns the value through the file's
+// reader: the object parser follows no references, and without the length
+// data that ends in a CR or LF byte cannot be told from its line end.
+void ResolveStreamLength(CPdfXRef& xref, CPdfIndirect& object)
+{
+    const std::optional<CPdfIndirectRef> reference = object.GetStreamLengthReference();
+    if (!reference)
+        return;
+    CPdfObject2 value;
+    try {
+        xref.Fetch(reference->GetNumber(), reference->GetGeneration(), value);
+    } catch (const PdfExcpt&) {
+        return; // the data then ends at the last "endstream"
+    }
+    if (value.IsInt())
+        object.SetResolvedStreamLength(value.GetInt());
 }
 
 } // namespace
@@ -224,6 +249,7 @@ void CPdfDocument::ParseRawObjects()
                 throw PdfExcpt(kLoadContext, "PDF file was damaged");
             object = CPdfIndirect::ParseFromBuf(number, generation, reinterpret_cast<const char*>(raw.get()),
                                                 length);
+            ResolveStreamLength(*m_file.GetXRef(), *object);
         } catch (PdfExcpt& e) {
             e.AddLocation(where);
             throw;
@@ -327,12 +353,12 @@ bool CPdfDocument::ExpandObjectStreams()
             continue;
         IPdfObject* value = object.GetObject();
         if (IsStreamOfType(value, "ObjStm"))
-            UnpackObjectStream(*static_cast<CPdfStream*>(value));
+            UnpackObjectStream(*static_cast<CPdfStream*>(value), object.GetNumber());
     }
     return true;
 }
 
-void CPdfDocument::UnpackObjectStream(CPdfStream& stream)
+void CPdfDocument::UnpackObjectStream(CPdfStream& stream, int ownNumber)
 {
     if (!stream.IsDecoded()) {
         try {
@@ -353,12 +379,8 @@ void CPdfDocument::UnpackObjectStream(CPdfStream& stream)
     const int dataLength = stream.GetDataLength();
     const int headerEnd = std::min(first, dataLength);
     std::vector<long long> numbers;
-    for (int pos = 0; pos < headerEnd;) {
+    for (int pos = 0; (pos = CPdfLexer::SkipWhiteSpaceAndComments(data, headerEnd, pos)) < headerEnd;) {
         const auto c = static_cast<unsigned char>(data[pos]);
-        if (CPdfLexer::IsWhiteSpace(c)) {
-            ++pos;
-            continue;
-        }
         if (!CPdfLexer::IsDigit(c))
             throw PdfExcpt(kLoadContext, "Unexpected symbol while parsing an object stream");
         long long value = 0;
@@ -378,6 +400,8 @@ void CPdfDocument::UnpackObjectStream(CPdfStream& stream)
         const long long start = first + numbers[i + 1];
         if (number < 1 || number > kMaxObjectNumber)
             throw PdfExcpt(kLoadContext, "Malformed object stream");
+        if (number == ownNumber)
+            continue; // an object stream cannot hold itself; the entry is void
         if (start >= dataLength)
             throw PdfExcpt(kLoadContext, "Parser error");
         std::unique_ptr<IPdfObject> member = ParseMember(data + start, dataLength - static_cast<int>(start));

@@ -87,8 +87,8 @@ TEST(DamageLocation, LoadErrorsNameTheObjectOrOffset)
 
 TEST(DamageLocation, PageContentErrorsNameThePage)
 {
-    std::vector<std::string> noResources = OnePageBodies("x");
-    noResources[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+    std::vector<std::string> badResources = OnePageBodies("x");
+    badResources[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 42 >>";
     std::vector<std::string> brokenContent = OnePageBodies("x");
     brokenContent[3] = ") broken";
     const std::string brokenContentPdf = MakePdf(brokenContent);
@@ -100,8 +100,8 @@ TEST(DamageLocation, PageContentErrorsNameThePage)
         std::string where;
     };
     const Case cases[] = {
-        {"page without resources", MakePdf(noResources), "Resources entry for a page object is missing",
-         "page 1"},
+        {"page whose resources are a number", MakePdf(badResources),
+         "Resources object for a page object are missing", "page 1"},
         {"content object that cannot be parsed", brokenContentPdf, "Unexpected delimiter",
          "object 4 0, page 1, offset " + std::to_string(brokenContentPdf.find("4 0 obj"))},
     };

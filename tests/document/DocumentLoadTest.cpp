@@ -289,3 +289,50 @@ TEST(DocumentLoad, TableWhoseEntriesShareOneOffsetIsRefusedInBoundedMemory)
     CPdfDocument document;
     EXPECT_TRUE(ThrowsPdfExcpt([&] { document.Load(path); }, "CPdfDocument::Load()", "PDF file was damaged"));
 }
+
+// /Length by reference: the loader reads the value through the file's
+// reader, so data ending in a CR before the LF that precedes "endstream"
+// keeps its CR.
+TEST(DocumentLoad, StreamLengthByReferenceKeepsTheLastByte)
+{
+    ScopedTempDir dir;
+    const std::string content = "BT /F1 12 Tf 72 700 Td (CR) Tj ET\r";
+    std::vector<std::string> bodies = OnePageBodies("unused", "", {std::to_string(content.size())});
+    bodies[3] = "<< /Length 6 0 R >>\nstream\n" + content + "\nendstream";
+    CPdfDocument document;
+    document.Load(WritePdf(dir, "length.pdf", bodies));
+    ASSERT_TRUE(document.IsLoaded());
+    EXPECT_EQ(document.ReadPageContent(*document.GetPage(1)), content);
+}
+
+// cairo (Firefox and GTK printing, Inkscape) writes "% 1" style comments
+// inside page dictionaries; qpdf's QDF form writes them between objects and
+// members of object streams. Such files load, and their copies read as the
+// originals do.
+TEST(DocumentLoad, FilesWithCommentsInsideObjectsLoadAndSaveSound)
+{
+    ScopedTempDir dir;
+    const std::string book = std::string(TAGSMITH_SOURCE_DIR) + "/examples/ebook.pdf";
+    const std::string cairo = dir.File("cairo.pdf");
+    const std::string qdf = dir.File("qdf.pdf");
+    ASSERT_EQ(RunCommand("pdftocairo -pdf " + ShellQuote(book) + " " + ShellQuote(cairo)).exitCode, 0);
+    ASSERT_NE(ReadFileBytes(cairo).find("/Type /Page % 1"), std::string::npos);
+    ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=generate " + ShellQuote(book) + " " + ShellQuote(qdf))
+                  .exitCode,
+              0);
+    for (const std::string& input : {cairo, qdf}) {
+        SCOPED_TRACE(input);
+        CPdfDocument document;
+        document.Load(input);
+        ASSERT_TRUE(document.IsLoaded());
+        const std::string output = input + ".out.pdf";
+        document.CompressStreams();
+        document.Save(output);
+        const CommandResult check = RunCommand("qpdf --check " + ShellQuote(output) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const CommandResult before = RunCommand("pdftotext -q " + ShellQuote(input) + " -");
+        const CommandResult after = RunCommand("pdftotext -q " + ShellQuote(output) + " -");
+        EXPECT_GT(before.output.size(), 100u);
+        EXPECT_EQ(after.output, before.output);
+    }
+}

@@ -20,17 +20,14 @@
 
 namespace {
 
-// Files the system refuses on purpose, each with the exact outcome expected
-// and the reason.
-const char* const kComment =
-    "a comment inside an object or between object-stream members: the object parser reads no comments";
-const char* const kDamagedXref =
-    "a cross-reference table that does not parse: the reader does not rebuild damaged tables";
-const char* const kSelfReferencingObjectStream =
-    "an object stream that lists itself as a member (and holds comments): its members are not read";
+// Files whose round trip fails a check on purpose, each with the exact
+// outcome expected and the reason.
 const char* const kDeletedObjectResurrected =
     "the update deletes the page content; pdftotext resurrects it from the input by rebuilding the "
     "table, qpdf sees no text in either file";
+const char* const kInputUnreadableByPdftotext =
+    "pdftotext cannot read the input, whose catalog sits in an object stream that lists itself; the copy "
+    "gives the text qpdf reads in the input";
 
 struct ExpectedFailure {
     const char* outcome;
@@ -38,55 +35,8 @@ struct ExpectedFailure {
 };
 
 const std::map<std::string, ExpectedFailure> kIntendedRefusals = {
-    {"bad-xref.pdf", {"refused: CPdfXRef::ReadXRefTable: Couldn't parse an xref table", kDamagedXref}},
-    {"bad31.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"big-ostream.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"c-no-original-object-ids.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"c-qdf.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"compress-objstm-xref-qdf.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"direct-outlines.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"form-errors.pdf", {"refused: CPdfArray::ParseFromBuf(): Unexpected delimiter in array", kComment}},
-    {"gen1-no-dangling.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"good12.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"good16.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"good17.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"good18.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"good19.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"hybrid-xref.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
     {"incremental-3.pdf", {"pdftotext text differs", kDeletedObjectResurrected}},
-    {"large-inline-image-ii-all.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"large-inline-image-ii-some.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"no-space-compressed-object.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"nontrivial-crypt-filter-decrypted.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"object-stream-self-ref.out.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"object-stream-self-ref.pdf",
-     {"refused: Page tree processing: Catalog object error", kSelfReferencingObjectStream}},
-    {"object-stream.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"override-compressed-object.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"page-labels-and-outlines.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"reuse-xref-stream.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"sample-form-out.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"sample-form.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"test4-2.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"test4-3.pdf",
-     {"refused: CPdfDictionary::ParseFromBuf(): Unexpected delimiter in dictionary object", kComment}},
-    {"tiff-predictor.pdf", {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
-    {"unreferenced-indirect-scalar.pdf",
-     {"refused: CPdfIndirect::InternalParse(): Multiple objects", kComment}},
+    {"object-stream-self-ref.pdf", {"pdftotext text differs", kInputUnreadableByPdftotext}},
 };
 
 struct CorpusEntry {
