@@ -17,10 +17,24 @@ public:
     void AppendRendering(std::string& out) const override;
     std::unique_ptr<CPdfOperator> Copy() const override;
 
+    // Where the inline image whose "BI" ends at `from` ends: the position of
+    // its "EI", or -1. The image dictionary (up to "ID") says where the data
+    // ends when it can: its /L or /Length, the size of unfiltered samples,
+    // the end marker or zlib end of its first filter. Otherwise the first
+    // "EI" before white space or the end of the content ends it. `guessed`
+    // tells whether the dictionary could have said but its data did not
+    // bear it out (damaged data, or a dictionary that does not parse): such
+    // an end may be guessed differently once the content around it changes.
+    static int FindEnd(const char* buf, int length, int from, bool& guessed);
+
     void SetData(const char* data, int length);
     const char* GetData() const { return m_data.data(); }
     int GetLength() const { return static_cast<int>(m_data.size()); }
+    // Whether FindEnd guessed where this image ends.
+    bool IsEndGuessed() const { return m_endGuessed; }
+    void SetEndGuessed(bool guessed) { m_endGuessed = guessed; }
 
 private:
     std::string m_data;
+    bool m_endGuessed = false;
 };

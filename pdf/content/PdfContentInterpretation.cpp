@@ -19,6 +19,16 @@ bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
 
 static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
 
+// /Resources given as something else than a dictionary. Null, a reference to
+// no object included, is the same as no entry.
+static bool StatesUnusableResources(CPdfDocument& document, const CPdfDictionary& page)
+{
+    const IPdfObject* value = page.Lookup("Resources");
+    if (value && value->GetType() == PdfObjectType::IndirectRef)
+        value = document.ResolveReference(static_cast<const CPdfIndirectRef&>(*value));
+    return value && value->GetType() != PdfObjectType::Null;
+}
+
 CPdfGraphicsState CPdfGraphicsState::ForRotation(int rotation)
 {
     CPdfGraphicsState state;
@@ -64,16 +74,14 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
         throw PdfExcpt(kProcessContext, "One of page objects is missing");
     m_rotation = rotation;
 
+    // A page without resources, its own or inherited, has empty ones: its
+    // content can still draw, and shows text in no font of its own.
     CPdfDictionary* resources = document.GetResources(*page);
-    if (!resources) {
-        // The page names resources that are no dictionary, or has none at all.
-        if (page->Lookup("Resources"))
-            throw PdfExcpt(kProcessContext, "Resources object for a page object are missing");
-        throw PdfExcpt(kProcessContext, "Resources entry for a page object is missing");
-    }
+    if (!resources && StatesUnusableResources(document, *page))
+        throw PdfExcpt(kProcessContext, "Resources object for a page object are missing");
 
     m_fonts.reset();
-    if (CPdfDictionary* fonts = document.LookupDictionary(*resources, "Font"))
+    if (CPdfDictionary* fonts = resources ? document.LookupDictionary(*resources, "Font") : nullptr)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
 
     m_textItems.clear();
@@ -89,6 +97,7 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
         m_textItems.reserve(bound + bound / 4);
     m_savedStates.clear();
     m_unsavedPushes = 0;
+    m_compatibilityDepth = 0;
     m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));
     m_showCounter = 0;
     try {

@@ -4,6 +4,7 @@
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PageFonts.h"
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
@@ -36,14 +37,14 @@ const std::array<ContentOperatorTable::Entry, 73> ContentOperatorTable::kEntries
     {"BI", &CPdfContentStream::OpNothing},
     {"BMC", &CPdfContentStream::OpNothing},
     {"BT", &CPdfContentStream::OpBeginText},
-    {"BX", &CPdfContentStream::OpNothing},
+    {"BX", &CPdfContentStream::OpBeginCompatibility},
     {"CS", &CPdfContentStream::OpNothing},
     {"DP", &CPdfContentStream::OpNothing},
     {"Do", &CPdfContentStream::OpNothing},
     {"EI", &CPdfContentStream::OpNothing},
     {"EMC", &CPdfContentStream::OpNothing},
     {"ET", &CPdfContentStream::OpNothing},
-    {"EX", &CPdfContentStream::OpNothing},
+    {"EX", &CPdfContentStream::OpEndCompatibility},
     {"F", &CPdfContentStream::OpNothing},
     {"G", &CPdfContentStream::OpNothing},
     {"ID", &CPdfContentStream::OpNothing},
@@ -140,17 +141,37 @@ const std::array<KeyedHandler, kOperatorCount>& HandlersByKey()
     return table;
 }
 
-} // namespace
-
-void CPdfContentStream::ExecuteOperator(const CPdfOperator& op)
+// The handler of an operator name, or null for a name outside the table.
+const KeyedHandler* FindHandler(std::string_view name)
 {
     const auto& handlers = HandlersByKey();
-    const std::uint32_t key = OperatorKey(op.GetName());
+    const std::uint32_t key = OperatorKey(name);
     const auto found =
         std::lower_bound(handlers.begin(), handlers.end(), key,
                          [](const KeyedHandler& entry, std::uint32_t wanted) { return entry.key < wanted; });
-    if (key == 0 || found == handlers.end() || found->key != key)
-        throw PdfExcpt("ExecuteOperator", "Unknown operator");
+    return key == 0 || found == handlers.end() || found->key != key ? nullptr : &*found;
+}
+
+} // namespace
+
+bool CPdfContentStream::IsKnownOperator(std::string_view name)
+{
+    return FindHandler(name) != nullptr;
+}
+
+void CPdfContentStream::ExecuteOperator(const CPdfOperator& op)
+{
+    const KeyedHandler* found = FindHandler(op.GetName());
+    if (!found) {
+        // An operator this interpreter does not know changes nothing it
+        // tracks, and a viewer passes over it with its operands; so do we.
+        // Between BX and EX that is what the writer asked for; elsewhere the
+        // content is faulty, which the document's warnings tell.
+        if (m_compatibilityDepth == 0 && m_document)
+            m_document->GetWarningSink().Warn(
+                {"Unknown content operator ignored", PdfLocation::Page(m_page)});
+        return;
+    }
     if (m_state)
         (this->*found->handler)(op);
 }
@@ -186,6 +207,17 @@ double ClampMatrixElement(double value)
 } // namespace
 
 void CPdfContentStream::OpNothing(const CPdfOperator&) {}
+
+void CPdfContentStream::OpBeginCompatibility(const CPdfOperator&)
+{
+    ++m_compatibilityDepth;
+}
+
+void CPdfContentStream::OpEndCompatibility(const CPdfOperator&)
+{
+    if (m_compatibilityDepth > 0)
+        --m_compatibilityDepth;
+}
 
 void CPdfContentStream::OpSave(const CPdfOperator&)
 {

@@ -13,26 +13,6 @@ static const char* const kParseContext = "CPdfContentStream::ParseFromBuf()";
 
 namespace {
 
-bool IsLineEnd(unsigned char c)
-{
-    return c == ' ' || c == '\n' || c == '\r';
-}
-
-// Position of the "EI" that closes an inline image whose data starts at
-// `from`, or -1. The "EI" must be followed by a space or line end; one that
-// ends the content is accepted too, since the end of the data separates it
-// as well as white space would.
-int FindInlineImageEnd(const char* buf, int length, int from)
-{
-    for (int pos = from; pos + 1 < length; ++pos) {
-        if (buf[pos] != 'E' || buf[pos + 1] != 'I')
-            continue;
-        if (pos + 2 == length || IsLineEnd(static_cast<unsigned char>(buf[pos + 2])))
-            return pos;
-    }
-    return -1;
-}
-
 // An operand parser always reads at least one byte; anything else would
 // stall the scan.
 int Advance(int consumed)
@@ -77,11 +57,13 @@ std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* b
             while (p < length && buf[p] != '\r' && buf[p] != '\n')
                 ++p;
         } else if (CPdfLexer::StartsWith(buf, length, p, "BI")) {
-            const int end = FindInlineImageEnd(buf, length, p + 2);
+            bool guessed = false;
+            const int end = CInlineImage::FindEnd(buf, length, p + 2, guessed);
             if (end < 0)
                 throw PdfExcpt(kParseContext, "Invalid inline image");
             auto image = std::make_unique<CInlineImage>();
             image->SetData(buf + p + 2, end - (p + 2));
+            image->SetEndGuessed(guessed);
             pending.clear(); // operands before an inline image have no meaning
             stream->m_operators.push_back(std::move(image));
             p = end + 2;

@@ -51,8 +51,12 @@ public:
     // Runs every operator once through the text interpreter and fills the
     // text items; needs the page's resources from the document.
     void ProcessedContent(CPdfDocument& document);
-    // Looks the operator's name up in the operator table and runs its handler.
+    // Looks the operator's name up in the operator table and runs its
+    // handler; an operator not in the table is passed over (with a warning
+    // on the document unless it stands between BX and EX).
     void ExecuteOperator(const CPdfOperator& op);
+    // Whether the operator table holds this name.
+    static bool IsKnownOperator(std::string_view name);
 
     // Puts the text items in reading order (stable).
     void SortTextItems();
@@ -152,6 +156,8 @@ private:
     void OpSpacingNextLineShow(const CPdfOperator& op);
     void OpShowArray(const CPdfOperator& op);
     void OpNothing(const CPdfOperator& op);
+    void OpBeginCompatibility(const CPdfOperator& op);
+    void OpEndCompatibility(const CPdfOperator& op);
 
     size_t ShownBytesBound() const;
 
@@ -183,6 +189,7 @@ private:
     std::unique_ptr<CPdfGraphicsState> m_state;
     std::vector<CPdfGraphicsState> m_savedStates;
     int m_unsavedPushes = 0;
+    int m_compatibilityDepth = 0; // BX sections open
     int m_rotation = 0;
     int m_showCounter = 0;
     // Mutable: reading the items puts pending edits in place.

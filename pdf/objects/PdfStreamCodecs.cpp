@@ -199,8 +199,10 @@ public:
 };
 
 // Undoes the PNG or TIFF row prediction that /DecodeParms names for Flate
-// and LZW data. Parameters that give no usable row are refused: the data
-// could not be what the writer meant.
+// and LZW data. Parameters that give no usable row: PNG rows, which carry
+// their own tag, are left as they are (as the structure reader and qpdf
+// leave them); TIFF differences over such rows cannot be undone, and the
+// data is refused.
 std::string UndoPrediction(std::string data, const IPdfObject* parameters)
 {
     const int predictor = ParameterOr(parameters, "Predictor", 1);
@@ -220,8 +222,11 @@ std::string UndoPrediction(std::string data, const IPdfObject* parameters)
                 output += static_cast<char>(c);
         }
         source->Release();
-        if (!rows.IsValid())
+        if (!rows.IsValid()) {
+            if (predictor >= 10)
+                return data;
             throw PdfExcpt(kInflateContext, "Unsupported filter");
+        }
     }
     return output;
 }

@@ -41,15 +41,8 @@ std::vector<std::string> RewriteFiles()
     return files;
 }
 
-// Pages the system refuses on purpose, with the reason.
-const std::map<std::string, std::string> kIntendedRefusals = {
-    // A content stream filter other than FlateDecode and ASCII85Decode.
-    {"good8.pdf", "unsupported filter"},
-    // Compressed inline image data that holds "EI" and a line end by chance:
-    // the image ends there, as the content syntax reads it, and the rest of
-    // its bytes are no valid operands.
-    {"large-inline-image.pdf", "inline image data with a stray EI"},
-};
+// Pages the system refuses on purpose, with the reason (none at present).
+const std::map<std::string, std::string> kIntendedRefusals = {};
 
 struct FileOutcome {
     std::string failure;                 // empty when sound
@@ -61,13 +54,9 @@ struct FileOutcome {
 
 std::string FirstUnknownOperator(const CPdfContentStream& stream)
 {
-    CPdfContentStream probe(stream.GetPage()); // no interpretation state: only the table lookup
     for (int i = 0; i < stream.GetOperatorCount(); ++i) {
-        try {
-            probe.ExecuteOperator(*stream.GetOperator(i));
-        } catch (const PdfExcpt&) {
+        if (!CPdfContentStream::IsKnownOperator(stream.GetOperator(i)->GetName()))
             return stream.GetOperator(i)->GetName();
-        }
     }
     return "";
 }

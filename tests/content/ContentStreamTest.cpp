@@ -4,10 +4,15 @@
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/InlineImage.h"
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
+#include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfDictionaryEntry.h"
 #include "pdf/objects/PdfNumeric.h"
+#include "support/PdfMakers.h"
+#include "support/QpdfFixtures.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -183,4 +188,119 @@ TEST(ContentStreamTest, RenderedContentParsesBackToTheSameOperators)
     auto second = Parse(once);
     EXPECT_EQ(Rendered(*second), once);
     EXPECT_EQ(Names(*second), Names(*first));
+}
+
+namespace {
+
+// zlib data with stored (not compressed) blocks: the bytes given stand in it
+// as they are.
+std::string StoredZlib(const std::string& bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 0),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+// Image data that holds "EI" and white space: the dictionary tells where the
+// data ends, and only where it cannot does the first "EI" end the image.
+TEST(ContentStreamTest, InlineImageDataEndsWhereItsDictionarySays)
+{
+    const std::string stored = StoredZlib("pixels EI Q more");
+    struct Case {
+        const char* label;
+        std::string image; // from "BI" through "EI"
+        bool guessed;
+    };
+    const Case cases[] = {
+        {"stated length", "BI /W 9 /H 9 /F /DCT /L 8 ID EI Q EI! EI", false},
+        {"stated length in full", "BI /W 9 /H 9 /F /DCT /Length 9 ID EI Q EI!\nEI", false},
+        {"size of unfiltered samples", "BI /W 3 /H 1 /BPC 8 /CS /RGB ID EI Q EI!x EI", false},
+        {"one-bit mask", "BI /W 16 /H 1 /IM true ID EI EI", false},
+        {"indexed colours", "BI /W 2 /H 2 /BPC 4 /CS [/I /RGB 1 <000000FFFFFF>] ID EIEI", false},
+        {"ASCII85 end marker", "BI /W 9 /H 9 /F [/A85 /Fl] ID 87 EI Q 9~> EI", false},
+        {"zlib end", "BI /W 9 /H 9 /F /Fl ID " + stored + "\nEI", false},
+        {"comments in the dictionary", "BI /W 3 % width\n/H 1 /BPC 8 /CS /G %\nID EI \nEI", false},
+        {"colour space from the resources", "BI /W 3 /H 1 /BPC 8 /CS /CS0 ID abc EI", false},
+        {"stated length the data does not bear out", "BI /L 50 ID abc EI", true},
+        {"dictionary that does not parse", "BI /W ) ID abc EI", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto stream = Parse("q " + c.image + " Q");
+        ASSERT_EQ(Names(*stream), (std::vector<std::string>{"q", "BI", "Q"}));
+        auto* image = dynamic_cast<CInlineImage*>(stream->GetOperator(1));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ("BI" + std::string(image->GetData(), image->GetLength()) + "EI", c.image);
+        EXPECT_EQ(image->IsEndGuessed(), c.guessed);
+        // Written back, the content reads the same.
+        const std::string once = Rendered(*stream);
+        EXPECT_EQ(Rendered(*Parse(once)), once);
+    }
+}
+
+namespace {
+
+// A one-page document whose page content is `content`.
+class OnePage {
+public:
+    explicit OnePage(const std::string& content)
+    {
+        m_document.Load(WriteHandMadePdf(m_dir.File("page.pdf"), {HandPage{{content}, 0}}));
+    }
+    CPdfDocument& Document() { return m_document; }
+    CPdfContentStream& Content() { return *CPdfPageContents::Of(m_document).GetPageContentStream(1); }
+
+private:
+    ScopedTempDir m_dir;
+    CPdfDocument m_document;
+};
+
+} // namespace
+
+// Operators outside the table are passed over with their operands, as a
+// viewer does; outside BX ... EX the document keeps a warning.
+TEST(ContentStreamTest, UnknownOperatorsArePassedOver)
+{
+    struct Case {
+        const char* content;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"BT /F1 12 Tf 72 700 Td something new 1 (Hello) Tj ET", true},
+        {"BX 1 2 3 foo EX BT /F1 12 Tf 72 700 Td (Hello) Tj ET", false},
+        {"BX BX foo EX bar EX BT /F1 12 Tf 72 700 Td (Hello) Tj ET", false},
+        {"BX EX EX foo BT /F1 12 Tf 72 700 Td (Hello) Tj ET", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        OnePage page(c.content);
+        EXPECT_EQ(page.Content().GetPageText(), L"Hello");
+        std::vector<std::string> places;
+        for (const PdfWarning& warning : page.Document().GetWarnings()) {
+            if (warning.text == "Unknown content operator ignored")
+                places.push_back(warning.location.Describe());
+        }
+        EXPECT_EQ(places, c.warned ? std::vector<std::string>{"page 1"} : std::vector<std::string>{});
+    }
+}
+
+// A page with content and no resources, own or inherited, reads as one
+// with empty resources.
+TEST(ContentStreamTest, PageWithoutResourcesHasEmptyOnes)
+{
+    OnePage page("q 1 0 0 1 0 0 cm BT /F1 12 Tf (no font) Tj ET Q");
+    CPdfDictionary* dictionary = page.Document().GetPage(1);
+    ASSERT_NE(dictionary, nullptr);
+    dictionary->Remove("Resources");
+    page.Document().LookupDictionary(*page.Document().GetPage(1), "Parent")->Remove("Resources");
+    ASSERT_EQ(page.Document().GetResources(*dictionary), nullptr);
+    auto stream = CPdfContentStream::ParseFromBuf("BT /F1 12 Tf (x) Tj ET", 22, 1);
+    stream->ProcessedContent(page.Document());
+    EXPECT_EQ(stream->GetPageText(), L"");
 }

@@ -135,11 +135,13 @@ TEST(PageContentTest, CacheHoldsOneStreamPerPageAndNoneForEmptyPages)
 TEST(PageContentTest, AStreamThatFailsInterpretationDoesNotEnterTheCache)
 {
     ScopedTempDir dir;
-    const std::string file = WriteHandMadePdf(dir.File("f.pdf"), {{{"q 1 0 0 1 0 0 cmx Q"}}});
+    const std::string file = WriteHandMadePdf(dir.File("f.pdf"), {{{"q 1 0 0 1 0 0 cm Q"}}});
     CPdfDocument document;
     document.Load(file);
+    document.GetPage(1)->Attach("Resources", std::make_unique<CPdfNumeric>(42));
     EXPECT_TRUE(ThrowsPdfExcpt([&] { CPdfPageContents::Of(document).GetPageContentStream(1); },
-                               "ExecuteOperator", "Unknown operator"));
+                               "CPdfContentStream::ProcessedContent",
+                               "Resources object for a page object are missing"));
     EXPECT_EQ(CPdfPageContents::Of(document).GetContentCache().GetCount(), 0);
 }
 

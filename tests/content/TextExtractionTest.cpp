@@ -262,9 +262,7 @@ TEST(TextExtractionTest, InterpretationErrors)
     CPdfDictionary* page = document.GetPage(1);
     page->Remove("Resources");
     auto stream = CPdfContentStream::ParseFromBuf("q", 1, 1);
-    EXPECT_TRUE(ThrowsPdfExcpt([&] { stream->ProcessedContent(document); },
-                               "CPdfContentStream::ProcessedContent",
-                               "Resources entry for a page object is missing"));
+    EXPECT_NO_THROW(stream->ProcessedContent(document)); // no resources are empty ones
     page->Attach("Resources", std::make_unique<CPdfArray>());
     EXPECT_TRUE(ThrowsPdfExcpt([&] { stream->ProcessedContent(document); },
                                "CPdfContentStream::ProcessedContent",

@@ -373,6 +373,8 @@ TEST(StreamCodecs, HexRunLengthAndLzwEdgeCases)
         // The example of the LZW description in the PDF reference.
         {"<</Filter /LZW>>", "\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", "-----A---B"},
         {"<</Filter /LZW>>", "\x80\x0b\x60", "-"}, // no end-of-data code
+        // PNG rows the parameters make impossible: the data stays as it is.
+        {"<</Filter /Fl /DecodeParms <</Predictor 10 /Colors 536870913>>>>", ZlibCompress("abc"), "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
@@ -391,7 +393,7 @@ TEST(StreamCodecs, HexRunLengthAndLzwEdgeCases)
         // 9-bit code 300 before the table holds 259 entries.
         {"<</Filter /LZW>>", std::string("\x96\x00", 2), "Failed to decode LZW data"},
         {"<</Filter /Fl /DecodeParms <</Predictor 7>>>>", ZlibCompress("abc"), "Unsupported filter"},
-        {"<</Filter /Fl /DecodeParms <</Predictor 12 /Colors 536870913>>>>", ZlibCompress("abc"),
+        {"<</Filter /Fl /DecodeParms <</Predictor 2 /Colors 536870913>>>>", ZlibCompress("abc"),
          "Unsupported filter"},
     };
     for (const auto& f : failures) {
