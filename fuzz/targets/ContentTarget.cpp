@@ -6,6 +6,7 @@
 #include "fuzz/targets/FuzzTargets.h"
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/content/InlineImage.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
 
@@ -95,16 +96,24 @@ int FuzzContent(const uint8_t* data, size_t size)
     } catch (const PdfExcpt&) {
         return 0;
     }
-    // Whatever parsed renders, and the rendering parses to the same text.
+    // Whatever parsed renders, and the rendering parses to the same text,
+    // unless an inline image's end had to be guessed against what its
+    // dictionary says: the content written around it may then move it.
     const std::string rendered = stream->RenderToString();
     if (static_cast<int>(rendered.size()) > stream->GetMaxRenderingLen())
         std::abort();
+    bool guessedImageEnd = false;
+    for (int i = 0; i < stream->GetOperatorCount(); ++i) {
+        if (const auto* image = dynamic_cast<const CInlineImage*>(stream->GetOperator(i)))
+            guessedImageEnd = guessedImageEnd || image->IsEndGuessed();
+    }
     try {
         auto again = CPdfContentStream::ParseFromBuf(rendered.data(), static_cast<int>(rendered.size()), 1);
-        if (again->RenderToString() != rendered)
+        if (!guessedImageEnd && again->RenderToString() != rendered)
             std::abort();
     } catch (const PdfExcpt&) {
-        std::abort();
+        if (!guessedImageEnd)
+            std::abort();
     }
     try {
         stream->ProcessedContent(document);

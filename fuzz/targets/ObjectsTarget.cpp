@@ -101,12 +101,14 @@ int FuzzObjects(const uint8_t* bytes, size_t size)
     ExerciseIndirect(wrapped.data(), static_cast<int>(wrapped.size()));
 
     // The bytes as the data of a filtered stream; the first byte picks the
-    // filters.
-    if (size > 0) {
-        static const char* const kFilters[] = {"FlateDecode", "ASCII85Decode", "Fl"};
+    // filters, the second the row prediction after Flate or LZW.
+    if (size > 1) {
+        static const char* const kFilters[] = {"FlateDecode",    "ASCII85Decode",   "Fl",
+                                               "ASCIIHexDecode", "RunLengthDecode", "LZWDecode"};
+        constexpr int kChoices = sizeof kFilters / sizeof kFilters[0];
         CPdfStream stream;
-        const int choice = bytes[0] % 4;
-        if (choice < 3) {
+        const int choice = bytes[0] % (kChoices + 1);
+        if (choice < kChoices) {
             stream.GetDictionary().Set("Filter", CPdfName(kFilters[choice]));
         } else {
             CPdfArray chain;
@@ -114,7 +116,16 @@ int FuzzObjects(const uint8_t* bytes, size_t size)
             chain.Add(CPdfName("FlateDecode"));
             stream.GetDictionary().Set("Filter", chain);
         }
-        stream.SetData(std::string(data + 1, size - 1));
+        if (bytes[1] % 4 != 0) {
+            static const int kPredictors[] = {2, 10, 12, 15};
+            CPdfDictionary parameters;
+            parameters.Set("Predictor", CPdfNumeric(kPredictors[bytes[1] % 4]));
+            parameters.Set("Columns", CPdfNumeric(1 + bytes[1] / 4 % 16));
+            parameters.Set("Colors", CPdfNumeric(1 + bytes[1] / 64));
+            parameters.Set("EarlyChange", CPdfNumeric(bytes[1] / 128));
+            stream.GetDictionary().Set("DecodeParms", parameters);
+        }
+        stream.SetData(std::string(data + 2, size - 2));
         ExerciseStream(stream);
     }
     return 0;
