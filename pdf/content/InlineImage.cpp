@@ -16,10 +16,6 @@
 
 namespace {
 
-// Decoding more than this to find where an image's zlib data ends is not
-// worth it: the scan for "EI" is left to decide.
-constexpr size_t kMaxInflatedToMeasure = size_t(64) << 20;
-
 bool EndsToken(const char* buf, int length, int pos)
 {
     if (pos >= length)
@@ -150,7 +146,8 @@ bool SaysWhereDataEnds(const CPdfDictionary& entries)
 
 // How many bytes the image's data takes, as far as its dictionary tells and
 // the data shows.
-std::optional<long long> DataLength(const CPdfDictionary& entries, const char* data, int available)
+std::optional<long long> DataLength(const CPdfDictionary& entries, const char* data, int available,
+                                    size_t& inflateBudget)
 {
     if (const auto stated = IntegerEntry(entries, "L", "Length"))
         return stated;
@@ -159,7 +156,7 @@ std::optional<long long> DataLength(const CPdfDictionary& entries, const char* d
         return std::nullopt;
     if (filter->empty())
         return SampleBytes(entries);
-    return CPdfStream::EncodedLength(*filter, data, available, kMaxInflatedToMeasure);
+    return CPdfStream::EncodedLength(*filter, data, available, inflateBudget);
 }
 
 // The "EI" after the data's end, past white space; -1 when none stands there.
@@ -193,7 +190,7 @@ int ScanForEndMarker(const char* buf, int length, int from)
 
 } // namespace
 
-int CInlineImage::FindEnd(const char* buf, int length, int from, bool& guessed)
+int CInlineImage::FindEnd(const char* buf, int length, int from, size_t& inflateBudget, bool& guessed)
 {
     guessed = true;
     const std::optional<ImageHeader> header = ReadHeader(buf, length, from);
@@ -204,7 +201,8 @@ int CInlineImage::FindEnd(const char* buf, int length, int from, bool& guessed)
         guessed = false;
         return ScanForEndMarker(buf, length, dataStart);
     }
-    if (const auto dataLength = DataLength(*header->entries, buf + dataStart, length - dataStart)) {
+    if (const auto dataLength =
+            DataLength(*header->entries, buf + dataStart, length - dataStart, inflateBudget)) {
         const int end = EndMarkerAt(buf, length, dataStart + *dataLength);
         if (end >= 0) {
             guessed = false;

@@ -21,11 +21,13 @@ public:
     // its "EI", or -1. The image dictionary (up to "ID") says where the data
     // ends when it can: its /L or /Length, the size of unfiltered samples,
     // the end marker or zlib end of its first filter. Otherwise the first
-    // "EI" before white space or the end of the content ends it. `guessed`
+    // "EI" before white space or the end of the content ends it. Finding the
+    // end of zlib data spends `inflateBudget` (shared by a content stream's
+    // images, so that a hostile page cannot keep us decoding). `guessed`
     // tells whether the dictionary could have said but its data did not
     // bear it out (damaged data, or a dictionary that does not parse): such
     // an end may be guessed differently once the content around it changes.
-    static int FindEnd(const char* buf, int length, int from, bool& guessed);
+    static int FindEnd(const char* buf, int length, int from, size_t& inflateBudget, bool& guessed);
 
     void SetData(const char* data, int length);
     const char* GetData() const { return m_data.data(); }

@@ -11,6 +11,11 @@
 
 static const char* const kParseContext = "CPdfContentStream::ParseFromBuf()";
 
+// Bytes a content stream's inline images may inflate to find where their
+// data ends; past it, their ends are found by scanning. Real inline images
+// are small.
+static constexpr size_t kInlineImageInflateBudget = size_t(64) << 20;
+
 namespace {
 
 // An operand parser always reads at least one byte; anything else would
@@ -40,6 +45,7 @@ std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* b
 {
     auto stream = std::make_unique<CPdfContentStream>(page);
     std::vector<std::unique_ptr<IPdfObject>> pending;
+    size_t inflateBudget = kInlineImageInflateBudget;
     int p = 0;
     while (p < length) {
         const auto c = static_cast<unsigned char>(buf[p]);
@@ -51,14 +57,11 @@ std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* b
             op->TakeOperands(pending);
             stream->m_operators.push_back(std::move(op));
             p += 2;
-        } else if (CPdfLexer::IsWhiteSpace(c)) {
-            ++p;
-        } else if (c == '%') {
-            while (p < length && buf[p] != '\r' && buf[p] != '\n')
-                ++p;
+        } else if (CPdfLexer::IsWhiteSpace(c) || c == '%') {
+            p = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, p);
         } else if (CPdfLexer::StartsWith(buf, length, p, "BI")) {
             bool guessed = false;
-            const int end = CInlineImage::FindEnd(buf, length, p + 2, guessed);
+            const int end = CInlineImage::FindEnd(buf, length, p + 2, inflateBudget, guessed);
             if (end < 0)
                 throw PdfExcpt(kParseContext, "Invalid inline image");
             auto image = std::make_unique<CInlineImage>();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/base/PdfWarning.h"
 #include "pdf/file/PdfObjStmBytes.h"
 #include "pdf/file/PdfObjectStream.h"
@@ -143,10 +144,7 @@ int CPdfXRef::GetStartXRef()
     for (int i = length - keywordLength; i >= 0; --i) {
         if (std::memcmp(tail + i, kKeyword, keywordLength) != 0)
             continue;
-        int pos = i + keywordLength;
-        while (pos < length && (tail[pos] == ' ' || tail[pos] == '\t' || tail[pos] == '\r' ||
-                                tail[pos] == '\n' || tail[pos] == '\f'))
-            ++pos;
+        int pos = CPdfLexer::SkipWhiteSpaceAndComments(tail, length, i + keywordLength);
         long long offset = 0;
         while (pos < length && tail[pos] >= '0' && tail[pos] <= '9') {
             offset = offset * 10 + (tail[pos++] - '0');

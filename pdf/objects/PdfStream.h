@@ -53,12 +53,12 @@ public:
     // ASCII85-decodes the given bytes into the stream's data.
     void Decode85(const char* data, int length);
     // How many of the bytes the data of `filter` takes, through its end
-    // marker (or the end of its zlib stream, decoding at most `maxDecoded`
-    // bytes to find it); none for filters without one and for data whose end
-    // is not there. Inline images in content need it: their data has no
-    // length of its own.
+    // marker (or the end of its zlib stream, found by decoding, which spends
+    // `decodeBudget`); none for filters without one, for data whose end is
+    // not there and once the budget is spent. Inline images in content need
+    // it: their data has no length of its own.
     static std::optional<int> EncodedLength(std::string_view filter, const char* data, int length,
-                                            size_t maxDecoded);
+                                            size_t& decodeBudget);
     // Whether EncodedLength knows where data of `filter` ends.
     static bool MarksEncodedEnd(std::string_view filter);
 

@@ -215,7 +215,8 @@ std::string UndoPrediction(std::string data, const IPdfObject* parameters)
     std::string output;
     {
         CPdfPredictor rows(source, predictor, ParameterOr(parameters, "Columns", 1),
-                           ParameterOr(parameters, "Colors", 1), ParameterOr(parameters, "BitsPerComponent", 8));
+                           ParameterOr(parameters, "Colors", 1),
+                           ParameterOr(parameters, "BitsPerComponent", 8));
         if (rows.IsValid()) {
             output.reserve(data.size());
             for (int c = rows.GetChar(); c != kEndOfData; c = rows.GetChar())
@@ -449,7 +450,7 @@ bool CPdfStream::MarksEncodedEnd(std::string_view filter)
 }
 
 std::optional<int> CPdfStream::EncodedLength(std::string_view filter, const char* data, int length,
-                                             size_t maxDecoded)
+                                             size_t& decodeBudget)
 {
     const std::optional<StreamFilter> known = KnownFilter(filter);
     if (!known || length < 0)
@@ -481,12 +482,12 @@ std::optional<int> CPdfStream::EncodedLength(std::string_view filter, const char
         thread_local std::string scratch(64 * 1024, '\0');
         stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream->avail_in = static_cast<uInt>(length);
-        size_t decoded = 0;
-        while (decoded <= maxDecoded) {
+        while (decodeBudget > 0) {
             stream->next_out = reinterpret_cast<Bytef*>(scratch.data());
-            stream->avail_out = static_cast<uInt>(scratch.size());
+            stream->avail_out = static_cast<uInt>(std::min(scratch.size(), decodeBudget));
+            const uInt room = stream->avail_out;
             const int result = inflate(stream, Z_NO_FLUSH);
-            decoded += scratch.size() - stream->avail_out;
+            decodeBudget -= room - stream->avail_out;
             if (result == Z_STREAM_END)
                 return length - static_cast<int>(stream->avail_in);
             if (result != Z_OK)

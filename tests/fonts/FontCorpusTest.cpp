@@ -95,7 +95,8 @@ void CheckFile(const std::string& name, CorpusSummary& summary)
     const int pages = std::min(document.GetPageCount(), 50);
     const std::string text = PdfToText(path);
     std::vector<std::string> pageTexts;
-    for (size_t start = 0;;) {
+    // A file pdftotext cannot read (object-stream-self-ref.pdf) gives nothing to compare with.
+    for (size_t start = 0; text != kPdfToTextFailed;) {
         const size_t end = text.find('\f', start);
         pageTexts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)

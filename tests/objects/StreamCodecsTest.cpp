@@ -296,13 +296,15 @@ TEST(StreamCodecs, DeflateRoundTripsThroughZlib)
 // `plain` written through Ghostscript's encoding filters: `filters` is the
 // PostScript that turns the output file on the stack into the filter the
 // data is written to (each filter closing its target when closed).
-std::string EncodedByGhostscript(const ScopedTempDir& dir, const std::string& plain, const std::string& filters)
+std::string EncodedByGhostscript(const ScopedTempDir& dir, const std::string& plain,
+                                 const std::string& filters)
 {
     WriteFileBytes(dir.File("plain"), plain);
-    const std::string program = "/in (" + dir.File("plain") + ") (r) file def /out (" + dir.File("encoded") +
-                                ") (w) file " + filters +
-                                " def { in 4096 string readstring exch out exch writestring not {exit} if } loop "
-                                "out closefile quit";
+    const std::string program =
+        "/in (" + dir.File("plain") + ") (r) file def /out (" + dir.File("encoded") + ") (w) file " +
+        filters +
+        " def { in 4096 string readstring exch out exch writestring not {exit} if } loop "
+        "out closefile quit";
     const CommandResult result = RunCommand("gs -q -dNODISPLAY -dNOSAFER -c " + ShellQuote(program));
     EXPECT_EQ(result.exitCode, 0);
     return ReadFileBytes(dir.File("encoded"));
@@ -368,8 +370,16 @@ TEST(StreamCodecs, HexRunLengthAndLzwEdgeCases)
         {"<</Filter /AHx>>", "48 65\n6c6C\t6F>ignored", "Hello"},
         {"<</Filter /AHx>>", "414>", "A@"}, // a last lone digit is followed by 0
         {"<</Filter /AHx>>", "4142", "AB"}, // no end marker: the data ends it
-        {"<</Filter /RL>>", std::string("\x02" "abc\xfdx\x80zz", 9), "abcxxxx"},
-        {"<</Filter /RL>>", std::string("\x05" "ab", 3), "ab"}, // truncated run keeps what is there
+        {"<</Filter /RL>>",
+         std::string("\x02"
+                     "abc\xfdx\x80zz",
+                     9),
+         "abcxxxx"},
+        {"<</Filter /RL>>",
+         std::string("\x05"
+                     "ab",
+                     3),
+         "ab"}, // truncated run keeps what is there
         // The example of the LZW description in the PDF reference.
         {"<</Filter /LZW>>", "\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", "-----A---B"},
         {"<</Filter /LZW>>", "\x80\x0b\x60", "-"}, // no end-of-data code
@@ -418,8 +428,17 @@ TEST(StreamCodecs, EncodedLengthFindsTheEndOfTheFirstFiltersData)
         {"AHx", "41 42", std::nullopt},
         {"A85", "87cURD]i,\"Ebo80~> EI", 17},
         {"ASCII85Decode", "87cUR", std::nullopt},
-        {"RL", std::string("\x02" "abc\xfdx\x80" "EI", 9), 7},
-        {"RunLengthDecode", std::string("\x02" "ab", 3), std::nullopt},
+        {"RL",
+         std::string("\x02"
+                     "abc\xfdx\x80"
+                     "EI",
+                     9),
+         7},
+        {"RunLengthDecode",
+         std::string("\x02"
+                     "ab",
+                     3),
+         std::nullopt},
         {"Fl", zlib + "\nEI EI", int(zlib.size())},
         {"FlateDecode", zlib.substr(0, zlib.size() - 1), std::nullopt},
         {"FlateDecode", "not zlib EI", std::nullopt},
@@ -428,15 +447,20 @@ TEST(StreamCodecs, EncodedLengthFindsTheEndOfTheFirstFiltersData)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
-        EXPECT_EQ(CPdfStream::EncodedLength(c.filter, c.data.data(), int(c.data.size()), 1 << 20), c.length);
-        EXPECT_EQ(CPdfStream::MarksEncodedEnd(c.filter), std::string(c.filter) != "LZWDecode" &&
-                                                             std::string(c.filter) != "DCTDecode");
+        size_t budget = 1 << 20;
+        EXPECT_EQ(CPdfStream::EncodedLength(c.filter, c.data.data(), int(c.data.size()), budget), c.length);
+        EXPECT_EQ(CPdfStream::MarksEncodedEnd(c.filter),
+                  std::string(c.filter) != "LZWDecode" && std::string(c.filter) != "DCTDecode");
     }
-    // Decoding stops at the given bound: a small stream that inflates to much
-    // is not measured.
+    // Decoding spends the budget: a small stream that inflates to much is
+    // not measured once it is spent.
     const std::string large = ZlibCompress(std::string(1 << 20, 'x'));
-    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), 1 << 16), std::nullopt);
-    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), 1 << 21), int(large.size()));
+    size_t small = 1 << 16;
+    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), small), std::nullopt);
+    EXPECT_EQ(small, 0u);
+    size_t enough = 3 << 20;
+    EXPECT_EQ(CPdfStream::EncodedLength("Fl", large.data(), int(large.size()), enough), int(large.size()));
+    EXPECT_EQ(enough, size_t(2) << 20);
 }
 
 } // namespace
@@ -496,7 +520,8 @@ namespace {
 TEST(StreamCodecs, CorpusStreamsOfOtherFiltersDecodeLikeQpdf)
 {
     ScopedTempDir dir;
-    for (const char* name : {"lin5.pdf", "image-streams-small.pdf", "stream-data.pdf", "filter-on-write.pdf"}) {
+    for (const char* name :
+         {"lin5.pdf", "image-streams-small.pdf", "stream-data.pdf", "filter-on-write.pdf"}) {
         SCOPED_TRACE(name);
         const std::string plain = dir.File(name);
         std::vector<CutObject> objects;
