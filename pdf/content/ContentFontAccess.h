@@ -12,9 +12,17 @@ class CPdfFontSet;
 // The font operations that text extraction uses, gathered in one place.
 class ContentFontAccess {
 public:
+    // The most UTF-16 units a code's text takes: 8 Unicode values, each a
+    // surrogate pair or a spelled-out ligature of up to three letters.
+    static constexpr int kMaxUnits = 24;
+
     struct DecodedCode {
-        std::uint32_t unicode = 0; // first Unicode unit, 0 when the font gives none
-        double width = 0.0;        // advance in text space units
+        double width = 0.0; // advance in text space units
+        // The code's text as UTF-16 units, compatibility ligatures (U+FB00
+        // to U+FB06) spelled out as their letters; the single value 0 when
+        // the font gives none.
+        std::uint8_t length = 1;
+        char16_t units[kMaxUnits] = {};
     };
 
     // The fonts of a Font resource dictionary.

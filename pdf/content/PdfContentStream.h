@@ -56,13 +56,33 @@ public:
 
     // Puts the text items in reading order (stable).
     void SortTextItems();
-    // The text of every item in the current order.
+    // The text of every item in the current order, with a space where the
+    // producer left a gap instead (see TextItem::spaceBefore).
     std::wstring GetPageText() const;
-    // The page text with look-alike delimiter characters normalised, kept
-    // until the items change: every search request on a page reads it.
+    // The page text with the characters that stand for those of tags
+    // normalised (NormalizeTagChar), kept until the items change: every
+    // search request on a page reads it.
     const std::wstring& GetNormalizedPageText() const;
-    // Word segmentation is not done: the list stays empty.
+    // The words of the page text in reading order (as SortTextItems would
+    // put the items; the items are left as they are) that could be written-out web or mail addresses: those
+    // holding
+    // "@" or ":" or beginning with "www". Words are split at white space;
+    // leading and trailing punctuation is not part of them. A book has far
+    // more words than these, and the address search needs no others.
     void GetWords(std::vector<TextWord>& words) const;
+    // The units of an item's text (see TextItemTextStore::Units: for a text
+    // held in place the view points into the item).
+    std::u16string_view ItemText(const TextItem& item) const { return m_itemTexts.Units(item.text); }
+    // The store of this page's longer item texts, for items made after
+    // interpretation.
+    TextItemTextStore& GetItemTexts() { return m_itemTexts; }
+    // Whether the item reads with a space before it, given whether any
+    // text comes before it in the page text: a gap the producer left before
+    // a character that is still there, not at the start of the text.
+    static bool ReadsSpaceBefore(const TextItem& item, bool textBefore)
+    {
+        return item.spaceBefore && textBefore && !item.text.empty();
+    }
     // Whether the font has a code for every character of the basic set that
     // tags and typical replacement values are written with.
     static bool CoversBasicSet(CPdfFont& font);
@@ -102,6 +122,19 @@ public:
         }
         for (const std::uint32_t index : m_editOrder->items)
             visit(m_textItems[index]);
+    }
+    // The same with the position in the page text where each item's own
+    // text begins (after the space it may read before it); a removed item
+    // gets the position the next text takes.
+    template <class Visit> void ForEachItemWithPosition(Visit&& visit) const
+    {
+        size_t position = 0;
+        ForEachTextItem([&](const TextItem& item) {
+            if (ReadsSpaceBefore(item, position > 0))
+                ++position;
+            visit(item, position);
+            position += item.text.size();
+        });
     }
     // Replacements insert items in the middle of the list, tens of them on
     // a book's page: they go into this light order of item numbers, and the
@@ -159,20 +192,43 @@ private:
     void MoveText(double tx, double ty);
     void ShowStrings(const CPdfOperator& op);
     void ShowString(CPdfString& string);
-    // Where a shown string's characters start, and their height.
+    // A number of a TJ array: moves the next character against the reading
+    // direction by `thousandths` of the font size.
+    void ShiftText(double thousandths);
+    // Where a shown string's characters start, their height and how far
+    // text space units reach on the page along the baseline.
     struct ShownStringPlace {
         double height = 0.0;
         double x0 = 0.0;
         double y0 = 0.0;
         bool runsAcrossRotation = false;
+        // Where the string starts on the page (signed, unlike x0 and y0),
+        // the unit vector of its baseline and the length of one text space
+        // unit along it.
+        double startX = 0.0;
+        double startY = 0.0;
+        double dirX = 1.0;
+        double dirY = 0.0;
+        double scale = 0.0;
     };
     ShownStringPlace PlaceOfString() const;
+    // Decides from where the last character ended whether a string shown
+    // at `place` starts after a gap that reads as a space.
+    void PlacePen(const ShownStringPlace& place);
+    // Whether a character whose text begins with `first` gets a space
+    // before it; then the pen passes over it: its text ends with `last`.
+    bool PenSpaceBefore(char16_t first);
+    void AdvancePen(double advance, const ShownStringPlace& place, char16_t last);
     void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
                       bool composite, const ShownStringPlace& place);
     // The same for every byte of a string shown in a simple font.
     void AddSimpleCharacters(std::string_view bytes,
                              const std::array<ContentFontAccess::DecodedCode, 256>& codes, CPdfFont& font,
                              const ShownStringPlace& place);
+    // The advance of a character on the page: its width scaled by the font
+    // height, plus the character spacing and, for a simple font's code 32,
+    // the word spacing (both in text space units).
+    double AdvanceOf(double width, bool wordSpace, const ShownStringPlace& place) const;
 
     int m_page;
     std::vector<std::unique_ptr<CPdfOperator>> m_operators;
@@ -187,6 +243,23 @@ private:
     int m_showCounter = 0;
     // Mutable: reading the items puts pending edits in place.
     mutable std::vector<TextItem> m_textItems;
+    TextItemTextStore m_itemTexts;
+    // Where the last character shown on this page ended, so that a gap left
+    // before the next one reads as a space. Page space, signed.
+    struct TextPen {
+        bool placed = false; // a character was shown on this page
+        double endX = 0.0;
+        double endY = 0.0;
+        double dirX = 1.0;
+        double dirY = 0.0;
+        double height = 0.0;
+        bool lastWhite = false;  // the last character ended with white space
+        bool lastHyphen = false; // ... or with a hyphen (a word broken at the line end)
+        bool moved = false;      // the text position moved since the last string
+        double shiftEm = 0.0;    // TJ numbers since the last character, in ems to the right
+        bool spacePending = false;
+    };
+    TextPen m_pen;
     mutable std::unique_ptr<TextEditOrder> m_editOrder;
     bool m_textChanged = false;
     bool m_textSorted = false;
@@ -203,4 +276,6 @@ private:
     }
 
     void ApplyEditOrder() const;
+    // The item numbers in reading order; empty when the items are in it.
+    std::vector<size_t> ReadingOrder() const;
 };

@@ -51,7 +51,8 @@ void ApplyTextChanges(CPdfContentStream& stream)
         const size_t i = stringOf(item);
         if (i == strings.size() || item.text.empty())
             return;
-        const unsigned unit = item.modified ? static_cast<unsigned>(item.text[0]) : item.code;
+        // A replacement's items carry the code they are written with.
+        const unsigned unit = item.code;
         char* at = values.data() + end[i];
         if (item.composite) {
             at[0] = kHex[(unit >> 12) & 15];
