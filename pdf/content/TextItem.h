@@ -118,6 +118,9 @@ struct TextItem {
     // TJ number, a move along the line, a new line): the page text reads a
     // space there.
     bool spaceBefore = false;
+    // A space a replacement wrote as a move, the font having no glyph for
+    // it: no code, the string is cut there (see ApplyTextChanges).
+    bool drawnAsGap = false;
 
     // The font's resource name and its name; empty without a font.
     std::string_view FontResourceName() const;

@@ -4,6 +4,7 @@
 #include "pdf/base/PdfWarning.h"
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/content/ShownStrings.h"
 #include "pdf/content/TagCharacters.h"
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/search/TagFinder.h"
@@ -195,7 +196,8 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         double width = 0.0;
         size_t taken = 1;
         const std::uint32_t code = first.font ? EncodeAt(*first.font, newText, at, taken, width) : 0;
-        if (code == 0) {
+        const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && first.font;
+        if (code == 0 && !gap) {
             // The font cannot show it.
             if (warnings)
                 warnings->Warn({"Character left out of a replacement: the font cannot show it",
@@ -218,9 +220,16 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
             }
         }
         at += taken;
+        if (gap) {
+            // A font without any space glyph (TeX's): the space is a move.
+            units[0] = u' ';
+            length = 1;
+            width = kGapThousandths / 1000.0;
+        }
         TextItem item;
         item.text = stream.GetItemTexts().Make(units, length);
         item.code = static_cast<std::uint16_t>(code);
+        item.drawnAsGap = gap;
         item.composite = first.composite;
         item.showIndex = first.showIndex;
         item.font = first.font;

@@ -150,8 +150,7 @@ TEST(TextSearchTest, TagsReadAsWritten)
               (std::vector<std::wstring>{L"Aff", L"Ada", L"Ng", L"Ng", L"x-8-Cut-8-"}));
     // The value went where the tag began; the string after the gap lost its part.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <0041006400610020004E0067> -333 <>] TJ"), std::string::npos)
-        << contents;
+    EXPECT_NE(contents.find("[ <0041006400610020004E0067> -333 <>] TJ"), std::string::npos) << contents;
 }
 
 TEST(TextSearchTest, OnlyTheOccurrenceAskedForIsReplaced)
@@ -516,4 +515,32 @@ TEST(SearchEntryPointsTest, AnInvalidRequestChangesNothing)
     document.Save(out);
     EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});
     EXPECT_EQ(QpdfLinkTargets(out), std::vector<std::string>{"http://x/-8-A-8-"});
+}
+
+// TeX's fonts have no space glyph: a space of a value is drawn as a move,
+// which cuts the string (a Tj becomes a TJ); pdftotext reads the space.
+TEST(TextReplaceTest, ASpaceTheFontCannotDrawIsAMove)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(CidFontPdf(dir.File("t.pdf"),
+                             "<0001> <0041> <0002> <0064> <0003> <0061> <0004> <004E> <0005> <0067> "
+                             "<000B> <002D> <000C> <0038> <000D> <0058> <000E> <0059>",
+                             "BT /F3 10 Tf 72 700 Td <000B000C000B000D000B000C000B> Tj "
+                             "0 -20 Td [<000E000B000C000B000E000B000C000B> -50 <000E>] TJ "
+                             "12 TL <000B000C000B000D000B000C000B> ' ET",
+                             false));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(TextsOf(results), (std::vector<std::wstring>{L"X", L"Y", L"X"}));
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"Ada Ng", L"N g", L"A d"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string contents = QpdfPageContents(out);
+    EXPECT_NE(contents.find("[ <000100020003> -250 <00040005>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <000E0004> -250 <0005> -50 <000E>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("<00010002> '"), std::string::npos) << contents; // no room for a move
+    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY", L"Ad"}));
 }
