@@ -78,6 +78,7 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
 
     m_textItems.clear();
     m_itemTexts.clear();
+    m_closedMoves.clear();
     m_pen = TextPen();
     AdoptTextItemStorage(CPdfPageContents::Of(document).GetContentCache().TakeSpareItemStorage());
     m_editOrder.reset();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CPdfDocument;
@@ -81,7 +82,7 @@ public:
     // a character that is still there, not at the start of the text.
     static bool ReadsSpaceBefore(const TextItem& item, bool textBefore)
     {
-        return item.spaceBefore && textBefore && !item.text.empty();
+        return item.spaceBefore && textBefore && item.ReadsText();
     }
     // Whether the font has a code for every character of the basic set that
     // tags and typical replacement values are written with.
@@ -133,7 +134,7 @@ public:
             if (ReadsSpaceBefore(item, position > 0))
                 ++position;
             visit(item, position);
-            position += item.text.size();
+            position += item.ReadsText() ? item.text.size() : 0;
         });
     }
     // Replacements insert items in the middle of the list, tens of them on
@@ -143,6 +144,12 @@ public:
     // The item list as it stands, in no particular order while an edit
     // order is pending: for the replacement that fills the edit order.
     std::vector<TextItem>& GetTextItemsInEdit() { return m_textItems; }
+    // A replacement took the characters of the shown strings `first` to
+    // `last` (show indexes): the moves a TJ array makes between two of them
+    // spaced letters that are gone, and are written as 0 (see
+    // ApplyTextChanges).
+    void CloseMovesBetween(int first, int last) { m_closedMoves.emplace_back(first, last); }
+    const std::vector<std::pair<int, int>>& GetClosedMoves() const { return m_closedMoves; }
     // Whether a replacement changed the page since it was interpreted, and
     // whether its items were put in reading order.
     bool HasTextChanges() const { return m_textChanged; }
@@ -218,7 +225,11 @@ private:
     // Whether a character whose text begins with `first` gets a space
     // before it; then the pen passes over it: its text ends with `last`.
     bool PenSpaceBefore(char16_t first);
-    void AdvancePen(double advance, const ShownStringPlace& place, char16_t last);
+    // `reads` false for a hidden space, which the page text leaves out.
+    void AdvancePen(double advance, const ShownStringPlace& place, char16_t last, bool reads);
+    // A white-space character that moves the next glyph by next to nothing.
+    bool IsHiddenSpace(const ContentFontAccess::DecodedCode& decoded, double advance,
+                       const ShownStringPlace& place) const;
     void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
                       bool composite, const ShownStringPlace& place);
     // The same for every byte of a string shown in a simple font.
@@ -244,6 +255,7 @@ private:
     // Mutable: reading the items puts pending edits in place.
     mutable std::vector<TextItem> m_textItems;
     TextItemTextStore m_itemTexts;
+    std::vector<std::pair<int, int>> m_closedMoves;
     // Where the last character shown on this page ended, so that a gap left
     // before the next one reads as a space. Page space, signed.
     struct TextPen {

@@ -113,7 +113,7 @@ void CollectText(size_t count, ItemAt itemAt, const TextItemTextStore& store, st
     size_t length = 0;
     for (size_t i = 0; i < count; ++i) {
         const TextItem& item = itemAt(i);
-        if (item.text.empty())
+        if (!item.ReadsText())
             continue;
         const std::u16string_view units = store.Units(item.text);
         if (length + units.size() + 1 > text.size())
@@ -217,7 +217,7 @@ void CPdfContentStream::GetWords(std::vector<TextWord>& words) const
         const TextItem& item = itemAt(i);
         if (ReadsSpaceBefore(item, position > 0))
             ++position;
-        position += item.text.size();
+        position += item.ReadsText() ? item.text.size() : 0;
         for (; next < words.size() && static_cast<size_t>(words[next].position) < position; ++next) {
             words[next].x = static_cast<int>(item.x);
             words[next].y = static_cast<int>(item.y);
@@ -241,7 +241,7 @@ TextEditOrder& CPdfContentStream::GetEditOrder()
         for (size_t i = 0; i < count; ++i) {
             const TextItem& item = items[i];
             index[i] = static_cast<std::uint32_t>(i);
-            if (item.text.empty()) {
+            if (!item.ReadsText()) {
                 chars[i] = TextEditOrder::kRemoved;
                 continue;
             }

@@ -24,6 +24,9 @@ constexpr double kWordGap = 0.15;
 // Baselines further apart than this part of the font height are different
 // lines (a superscript rises about a third).
 constexpr double kLineOffset = 0.5;
+// A white-space character that advances less than this part of the font
+// size is no word space but a move (pdftotext reads it so too).
+constexpr double kHiddenSpace = 0.05;
 
 bool IsLineEndHyphen(char16_t unit)
 {
@@ -265,17 +268,25 @@ bool CPdfContentStream::PenSpaceBefore(char16_t first)
     return space;
 }
 
-void CPdfContentStream::AdvancePen(double advance, const ShownStringPlace& place, char16_t last)
+void CPdfContentStream::AdvancePen(double advance, const ShownStringPlace& place, char16_t last, bool reads)
 {
     TextPen& pen = m_pen;
-    pen.placed = true;
-    pen.height = place.height;
     if (std::isfinite(advance)) {
         pen.endX += advance * place.dirX;
         pen.endY += advance * place.dirY;
     }
+    if (!reads && pen.placed)
+        return; // a hidden space: what the page text read last stays
+    pen.placed = true;
+    pen.height = place.height;
     pen.lastWhite = IsWhiteSpaceUnit(last);
     pen.lastHyphen = IsLineEndHyphen(last);
+}
+
+bool CPdfContentStream::IsHiddenSpace(const ContentFontAccess::DecodedCode& decoded, double advance,
+                                      const ShownStringPlace& place) const
+{
+    return decoded.length == 1 && IsWhiteSpaceUnit(decoded.units[0]) && advance < kHiddenSpace * place.height;
 }
 
 double CPdfContentStream::AdvanceOf(double width, bool wordSpace, const ShownStringPlace& place) const
@@ -309,8 +320,9 @@ void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageF
             run.state.runAdvance = 0.0;
         }
         const double x = x0 + run.state.runAdvance;
-        const bool spaceBefore = PenSpaceBefore(decoded.units[0]);
-        AdvancePen(advance, place, decoded.units[decoded.length - 1]);
+        const bool hidden = IsHiddenSpace(decoded, advance, place);
+        const bool spaceBefore = !hidden && PenSpaceBefore(decoded.units[0]);
+        AdvancePen(advance, place, decoded.units[decoded.length - 1], !hidden);
         m_textItems.push_back(TextItem{
             .x = x,
             .y = y0,
@@ -328,6 +340,8 @@ void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageF
             .composite = false,
             .runsAcrossRotation = across,
             .spaceBefore = spaceBefore,
+            .drawnAsGap = false,
+            .hiddenSpace = hidden,
         });
         run.state.runAdvance += advance;
     }
@@ -348,8 +362,9 @@ void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess
         g_run.runAdvance = 0.0;
     }
 
-    const bool spaceBefore = PenSpaceBefore(decoded.units[0]);
-    AdvancePen(advance, place, decoded.units[decoded.length - 1]);
+    const bool hidden = IsHiddenSpace(decoded, advance, place);
+    const bool spaceBefore = !hidden && PenSpaceBefore(decoded.units[0]);
+    AdvancePen(advance, place, decoded.units[decoded.length - 1], !hidden);
     // Every member given: a page makes thousands of items, and clearing each
     // before filling it in costs more than the rest.
     const double x = x0 + g_run.runAdvance;
@@ -372,6 +387,8 @@ void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess
         .composite = composite,
         .runsAcrossRotation = across,
         .spaceBefore = spaceBefore,
+        .drawnAsGap = false,
+        .hiddenSpace = hidden,
     });
 
     g_run.runAdvance += advance;

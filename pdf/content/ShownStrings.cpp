@@ -117,6 +117,54 @@ void WriteCutStrings(CPdfContentStream& stream, const std::vector<CPdfString*>& 
     }
 }
 
+// Sets to 0 the numbers of TJ arrays that lie between two strings whose
+// characters a replacement took (both within one closed range).
+void CloseMoves(CPdfContentStream& stream)
+{
+    const std::vector<std::pair<int, int>>& closed = stream.GetClosedMoves();
+    if (closed.empty())
+        return;
+    const auto inOneRange = [&closed](int a, int b) {
+        for (const auto& [first, last] : closed) {
+            if (first <= a && b <= last)
+                return true;
+        }
+        return false;
+    };
+    int index = 0;
+    for (int o = 0; o < stream.GetOperatorCount(); ++o) {
+        const CPdfOperator& op = *stream.GetOperator(o);
+        if (!CPdfContentStream::IsShowOperator(op.GetName()))
+            continue;
+        for (int k = 0; k < op.GetOperandCount(); ++k) {
+            IPdfObject* operand = op.GetOperand(k);
+            if (operand->GetType() == PdfObjectType::String) {
+                ++index;
+                continue;
+            }
+            if (operand->GetType() != PdfObjectType::Array)
+                continue;
+            const auto& array = static_cast<const CPdfArray&>(*operand);
+            int before = -1; // the string before the numbers met since
+            std::vector<CPdfNumeric*> moves;
+            for (int e = 0; e < array.GetCount(); ++e) {
+                IPdfObject* element = array.GetAt(e);
+                if (element->GetType() == PdfObjectType::Numeric) {
+                    moves.push_back(static_cast<CPdfNumeric*>(element));
+                } else if (element->GetType() == PdfObjectType::String) {
+                    const int at = index++;
+                    if (before >= 0 && inOneRange(before, at)) {
+                        for (CPdfNumeric* move : moves)
+                            move->SetInt(0);
+                    }
+                    before = at;
+                    moves.clear();
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ApplyTextChanges(CPdfContentStream& stream)
@@ -181,6 +229,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
             continue; // written with its moves below
         SetValue(*strings[i], valueOf[i], composite[i] != 0);
     }
+    CloseMoves(stream);
     if (!cuts.empty())
         WriteCutStrings(stream, strings, valueOf, composite, cuts);
 }

@@ -19,5 +19,6 @@ inline constexpr int kGapThousandths = 250;
 // their new codes, removed ones are left out. A space drawn as a move cuts
 // its string: a Tj becomes a TJ of the parts with the move between them,
 // a TJ array takes the parts in place of the string (a ' or " string,
-// which cannot hold a move, is written whole).
+// which cannot hold a move, is written whole). The moves of a TJ array
+// between strings whose characters one replacement took are written as 0.
 void ApplyTextChanges(CPdfContentStream& stream);

@@ -121,6 +121,14 @@ struct TextItem {
     // A space a replacement wrote as a move, the font having no glyph for
     // it: no code, the string is cut there (see ApplyTextChanges).
     bool drawnAsGap = false;
+    // A white-space character drawn with next to no advance: a producer's
+    // way of moving the next glyph (Ghostscript writes "(VA T)" with word
+    // spacing that takes the space's width back). The page text leaves it
+    // out; its code stays in its string.
+    bool hiddenSpace = false;
+
+    // Whether the item adds its text to the page text.
+    bool ReadsText() const { return !text.empty() && !hiddenSpace; }
 
     // The font's resource name and its name; empty without a font.
     std::string_view FontResourceName() const;

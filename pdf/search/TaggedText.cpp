@@ -45,7 +45,7 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
     std::map<size_t, PositionOnPage> found;
     size_t next = 0;
     stream.ForEachItemWithPosition([&](const TextItem& item, size_t start) {
-        if (item.text.empty())
+        if (!item.ReadsText())
             return;
         const size_t end = start + item.text.size();
         for (; next < wanted.size() && wanted[next] <= end; ++next) {

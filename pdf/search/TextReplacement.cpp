@@ -250,6 +250,11 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         item.modified = true;
         order.chars[m] = TextEditOrder::kRemoved;
     }
+    // The gaps a TJ array left between the old text's strings spaced
+    // letters that are gone: the new text takes its own room.
+    const int lastShow = items[order.items[match.back()]].showIndex;
+    if (lastShow != first.showIndex)
+        stream.CloseMovesBetween(first.showIndex, lastShow);
     const auto at = static_cast<std::ptrdiff_t>(match.back());
     order.items.insert(order.items.begin() + at, addedItems.begin(), addedItems.end());
     order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());

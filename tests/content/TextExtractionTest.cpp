@@ -292,14 +292,14 @@ namespace {
 
 // One page with /F1 Helvetica (WinAnsiEncoding); /F4 Helvetica whose
 // ToUnicode maps code 1 to "ffi", 2 to U+FB01, 3 to "Hello!", 4 to U+1F600
-// (a surrogate pair), 5 to a tab and 6 to "ss"; /F5 Helvetica whose
+// (a surrogate pair), 6 to "ss" and 32 (the space) to a tab; /F5 Helvetica whose
 // Differences name codes 1 to 5 /fi /f_f_l /uniFB00 /s_t /germandbls.
 std::string FontsPdf(const std::string& path, const std::string& content)
 {
     const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                              "1 begincodespacerange <00> <FF> endcodespacerange\n"
                              "6 beginbfchar <01> <006600660069> <02> <FB01> <03> <00480065006C006C006F0021>\n"
-                             "<04> <D83DDE00> <05> <0009> <06> <00730073> endbfchar\n"
+                             "<04> <D83DDE00> <20> <0009> <06> <00730073> endbfchar\n"
                              "endcmap CMapName currentdict /CMap defineresource pop end end\n";
     return WriteObjectsPdf(
         path,
@@ -334,7 +334,7 @@ TEST(TextExtractionTest, CodesOfSeveralCharactersKeepThemAll)
     EXPECT_EQ(stream.ItemText(items[9]), u"Hello!");
     EXPECT_TRUE(items[9].text.IsStoredAside());
     EXPECT_EQ(stream.ItemText(items[10]), u"\U0001F600");
-    EXPECT_EQ(stream.GetPageText(), L"Office five Hello!\xD83D\xDE00"
+    EXPECT_EQ(stream.GetNormalizedPageText(), L"Office five Hello!\xD83D\xDE00"
                                     L"fifflffst\x00DF");
     // Each code is still one item: the string rebuilds from the codes.
     EXPECT_EQ(items[11].code, 1);
@@ -377,13 +377,16 @@ TEST(TextExtractionTest, GapsLeftForSpacesReadAsSpaces)
 
 TEST(TextExtractionTest, AWhiteSpaceGlyphOfAnyKindCountsAsDrawnSpace)
 {
-    // The space glyph read as a tab (as one producer writes it): no second space.
+    // The space glyph read as a tab (as one producer writes it): no second
+    // space. A space that takes no room is a move, not a space.
     ScopedTempDir dir;
     CPdfDocument document;
-    document.Load(FontsPdf(dir.File("t.pdf"), "BT /F4 10 Tf 72 700 Td (Your\\005) Tj 30 0 Td (Name) Tj ET"));
+    document.Load(FontsPdf(dir.File("t.pdf"), "BT /F4 10 Tf 72 700 Td (Your ) Tj 30 0 Td (Name) Tj ET "
+                                              "BT 72 680 Td -2.5 Tw (Your Name) Tj ET"));
     CPdfContentStream& stream = *CPdfPageContents::Of(document).GetPageContentStream(1);
-    EXPECT_EQ(stream.GetPageText(), L"Your\tName");
-    EXPECT_EQ(stream.GetNormalizedPageText(), L"Your Name");
+    EXPECT_EQ(stream.GetPageText(), L"Your\tName YourName");
+    EXPECT_EQ(stream.GetNormalizedPageText(), L"Your Name YourName");
+    EXPECT_TRUE(stream.GetTextItems()[13].hiddenSpace);
 }
 
 TEST(TextExtractionTest, WordsThatCouldBeAddresses)

@@ -148,9 +148,10 @@ TEST(TextSearchTest, TagsReadAsWritten)
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     EXPECT_EQ(WordsOf(PdfToText(out)),
               (std::vector<std::wstring>{L"Aff", L"Ada", L"Ng", L"Ng", L"x-8-Cut-8-"}));
-    // The value went where the tag began; the string after the gap lost its part.
+    // The value went where the tag began; the string after the gap lost its
+    // part, and the gap, inside the tag, is closed.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <0041006400610020004E0067> -333 <>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <0041006400610020004E0067> 0 <>] TJ"), std::string::npos) << contents;
 }
 
 TEST(TextSearchTest, OnlyTheOccurrenceAskedForIsReplaced)
@@ -290,9 +291,10 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     const std::string out = dir.File("out.pdf");
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
-    // The new text lands in the first string; Omega has no WinAnsi code.
+    // The new text lands in the first string, the kerning inside the tag is
+    // gone; Omega has no WinAnsi code.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <61624a6f> -50 <6364>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <61624a6f> 0 <6364>] TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(words, (std::vector<std::wstring>{L"abJocd", L"x", L"first", L"y", L"second", L"z"}));
 }
