@@ -64,6 +64,11 @@ public:
     // normalised (NormalizeTagChar), kept until the items change: every
     // search request on a page reads it.
     const std::wstring& GetNormalizedPageText() const;
+    // Where the text of each item (in the current order) begins in the
+    // normalised page text; an item that reads nothing has the position of
+    // the text after it. Made with the normalised page text: ask for that
+    // first.
+    const std::vector<std::uint32_t>& GetItemTextStarts() const { return m_itemTextStarts; }
     // The words of the page text in reading order (as SortTextItems would
     // put the items; the items are left as they are) that could be written-out web or mail addresses: those
     // holding
@@ -123,19 +128,6 @@ public:
         }
         for (const std::uint32_t index : m_editOrder->items)
             visit(m_textItems[index]);
-    }
-    // The same with the position in the page text where each item's own
-    // text begins (after the space it may read before it); a removed item
-    // gets the position the next text takes.
-    template <class Visit> void ForEachItemWithPosition(Visit&& visit) const
-    {
-        size_t position = 0;
-        ForEachTextItem([&](const TextItem& item) {
-            if (ReadsSpaceBefore(item, position > 0))
-                ++position;
-            visit(item, position);
-            position += item.ReadsText() ? item.text.size() : 0;
-        });
     }
     // Replacements insert items in the middle of the list, tens of them on
     // a book's page: they go into this light order of item numbers, and the
@@ -222,20 +214,25 @@ private:
     // Decides from where the last character ended whether a string shown
     // at `place` starts after a gap that reads as a space.
     void PlacePen(const ShownStringPlace& place);
-    // Whether a character whose text begins with `first` gets a space
-    // before it; then the pen passes over it: its text ends with `last`.
-    bool PenSpaceBefore(char16_t first);
-    // `reads` false for a hidden space, which the page text leaves out.
-    void AdvancePen(double advance, const ShownStringPlace& place, char16_t last, bool reads);
-    // A white-space character that moves the next glyph by next to nothing.
-    bool IsHiddenSpace(const ContentFontAccess::DecodedCode& decoded, double advance,
-                       const ShownStringPlace& place) const;
-    void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
-                      bool composite, const ShownStringPlace& place);
-    // The same for every byte of a string shown in a simple font.
-    void AddSimpleCharacters(std::string_view bytes,
-                             const std::array<ContentFontAccess::DecodedCode, 256>& codes, CPdfFont& font,
-                             const ShownStringPlace& place);
+    struct TextPen;
+    // Moves the pen over one character that advances `advance` on the page;
+    // whether the page text reads a space before it. `hidden` tells that it
+    // is a white-space character so narrow that the page text leaves it out.
+    static bool StepPen(TextPen& pen, const ContentFontAccess::DecodedCode& decoded, double advance,
+                        const ShownStringPlace& place, bool& hidden);
+    // The item of a code of a composite font; what stays the same along the
+    // string comes from `prototype` (ItemPrototype).
+    void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,
+                      const std::u16string& longText, const TextItem& prototype,
+                      const ShownStringPlace& place);
+    // An item of the font at `place` with what stays the same along a string.
+    TextItem ItemPrototype(CPdfFont& font, bool composite, const ShownStringPlace& place) const;
+    // The items of every byte of a string shown in a simple font.
+    void AddSimpleCharacters(std::string_view bytes, const ContentFontAccess::SimpleFontCodes& codes,
+                             CPdfFont& font, const ShownStringPlace& place);
+    // What AddSimpleCharacters leaves the run and the pen with after a string.
+    void KeepPen(double runAdvance, double runStart, bool spacePending,
+                 const ContentFontAccess::DecodedCode* lastRead, const ShownStringPlace& place);
     // The advance of a character on the page: its width scaled by the font
     // height, plus the character spacing and, for a simple font's code 32,
     // the word spacing (both in text space units).
@@ -276,8 +273,9 @@ private:
     bool m_textChanged = false;
     bool m_textSorted = false;
     bool m_sortReordered = false;
-    bool m_sortCurrent = false; // sorted, and unchanged since
+    mutable bool m_sortCurrent = false; // sorted, and unchanged since
     mutable std::wstring m_normalizedText;
+    mutable std::vector<std::uint32_t> m_itemTextStarts;
     mutable bool m_normalizedTextCurrent = false;
 
     // Forgets what was derived from the items: they are about to change.

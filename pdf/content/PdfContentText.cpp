@@ -52,8 +52,14 @@ std::vector<size_t> CPdfContentStream::ReadingOrder() const
     // Each search request sorts the page again, and most pages are in
     // reading order already: a stable sort would leave them as they are.
     bool sorted = true;
-    for (size_t i = 1; i < m_textItems.size() && sorted; ++i)
-        sorted = !before(keyOf(i), keyOf(i - 1));
+    if (!m_textItems.empty()) {
+        Key last = keyOf(0);
+        for (size_t i = 1; i < m_textItems.size() && sorted; ++i) {
+            const Key key = keyOf(i);
+            sorted = !before(key, last);
+            last = key;
+        }
+    }
     if (sorted)
         return {};
     std::vector<Key> keys;
@@ -74,11 +80,11 @@ void CPdfContentStream::SortTextItems()
     // Sorting again what was sorted and not changed since gives the same.
     if (m_sortCurrent)
         return;
-    ItemsMayChange();
     m_sortCurrent = true;
     const std::vector<size_t> order = ReadingOrder();
     if (order.empty())
-        return;
+        return; // nothing moves: the page text read already stays
+    m_normalizedTextCurrent = false;
     m_sortReordered = true;
     // Apply the order in place, cycle by cycle: no second list of items.
     std::vector<bool> placed(order.size(), false);
@@ -104,24 +110,48 @@ namespace {
 
 // The text of `count` items (itemAt(i) gives the i-th in reading order),
 // each unit passed through `map`, with a space where an item reads one
-// before it.
+// before it; with `starts`, where each item's own text begins in it.
 template <class ItemAt, class Map>
-void CollectText(size_t count, ItemAt itemAt, const TextItemTextStore& store, std::wstring& text, Map map)
+void CollectText(size_t count, ItemAt itemAt, const TextItemTextStore& store, std::wstring& text, Map map,
+                 std::vector<std::uint32_t>* starts = nullptr)
 {
-    // Room for a unit and the odd space per item; longer texts make more.
-    text.resize(count + count / 4 + 16);
+    // Room for a unit per item and the odd space; more is made when a page
+    // holds longer texts (clearing room costs as much as filling it).
+    const size_t most = TextItemText::kInPlace + 1;
+    text.resize(count + count / 8 + most);
+    if (starts)
+        starts->resize(count);
+    std::uint32_t* start = starts ? starts->data() : nullptr;
+    wchar_t* out = text.data();
     size_t length = 0;
     for (size_t i = 0; i < count; ++i) {
         const TextItem& item = itemAt(i);
-        if (!item.ReadsText())
+        const TextItemText& own = item.text;
+        // Nearly every item: one character held in place, no space before.
+        if (own.size() == 1 && !own.IsStoredAside() && !item.spaceBefore && !item.hiddenSpace) {
+            if (length + 1 > text.size()) {
+                text.resize(2 * text.size() + most);
+                out = text.data();
+            }
+            if (start)
+                start[i] = static_cast<std::uint32_t>(length);
+            out[length++] = map(own.FirstInPlace());
             continue;
-        const std::u16string_view units = store.Units(item.text);
-        if (length + units.size() + 1 > text.size())
-            text.resize(2 * (length + units.size() + 1));
-        wchar_t* out = text.data();
-        if (CPdfContentStream::ReadsSpaceBefore(item, length > 0))
+        }
+        if (!item.ReadsText()) {
+            if (start)
+                start[i] = static_cast<std::uint32_t>(length);
+            continue;
+        }
+        if (length + (own.IsStoredAside() ? own.size() + 1 : most) > text.size()) {
+            text.resize(2 * text.size() + own.size() + most);
+            out = text.data();
+        }
+        if (item.spaceBefore && length > 0)
             out[length++] = L' ';
-        for (const char16_t unit : units)
+        if (start)
+            start[i] = static_cast<std::uint32_t>(length);
+        for (const char16_t unit : store.Units(own))
             out[length++] = map(static_cast<wchar_t>(unit));
     }
     text.resize(length);
@@ -168,7 +198,7 @@ const std::wstring& CPdfContentStream::GetNormalizedPageText() const
         const std::vector<TextItem>& items = GetTextItems();
         CollectText(
             items.size(), [&items](size_t i) -> const TextItem& { return items[i]; }, m_itemTexts,
-            m_normalizedText, NormalizeTagChar);
+            m_normalizedText, NormalizeTagChar, &m_itemTextStarts);
         m_normalizedTextCurrent = true;
     }
     return m_normalizedText;
@@ -181,6 +211,9 @@ void CPdfContentStream::GetWords(std::vector<TextWord>& words) const
     // positions are those of the page text the search reads.
     ApplyEditOrder();
     const std::vector<size_t> order = m_sortCurrent ? std::vector<size_t>() : ReadingOrder();
+    // Found in reading order already: sorting the items moves nothing.
+    if (order.empty())
+        m_sortCurrent = true;
     const auto itemAt = [this, &order](size_t i) -> const TextItem& {
         return m_textItems[order.empty() ? i : order[i]];
     };
@@ -189,15 +222,24 @@ void CPdfContentStream::GetWords(std::vector<TextWord>& words) const
         CollectText(m_textItems.size(), itemAt, m_itemTexts, sortedText, NormalizeTagChar);
     const std::wstring& text = order.empty() ? GetNormalizedPageText() : sortedText;
     // The words first, then one walk over the items for where each begins.
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t begin = text.find_first_not_of(L' ', at);
-        if (begin == std::wstring::npos)
-            break;
-        size_t end = text.find(L' ', begin);
-        if (end == std::wstring::npos)
-            end = text.size();
-        at = end;
+    // An address holds "@" or ":" or begins with "www": the words around
+    // those are all that is looked at (a page has hundreds of words).
+    std::vector<std::pair<size_t, size_t>> spans; // [begin, end) of each word around a hit
+    const auto addWordAround = [&text, &spans](size_t at) {
+        const size_t space = text.rfind(L' ', at);
+        const size_t begin = space == std::wstring::npos ? 0 : space + 1;
+        const size_t end = std::min(text.find(L' ', at), text.size());
+        spans.emplace_back(begin, end);
+        return end;
+    };
+    for (const std::wstring_view hit : {std::wstring_view(L"@"), std::wstring_view(L":"),
+                                        std::wstring_view(L"www"), std::wstring_view(L"WWW")}) {
+        for (size_t at = text.find(hit); at != std::wstring::npos; at = text.find(hit, at))
+            at = addWordAround(at);
+    }
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    for (const auto& [begin, end] : spans) {
         size_t first = begin;
         size_t last = end;
         while (first < last && IsLeadingPunctuation(text[first]))
@@ -205,9 +247,8 @@ void CPdfContentStream::GetWords(std::vector<TextWord>& words) const
         while (last > first && IsTrailingPunctuation(text[last - 1]))
             --last;
         const std::wstring_view word(text.data() + first, last - first);
-        if (word.empty() || !CouldBeAddress(word))
-            continue;
-        words.push_back(TextWord{std::wstring(word), static_cast<int>(first), 0, 0});
+        if (!word.empty() && CouldBeAddress(word))
+            words.push_back(TextWord{std::wstring(word), static_cast<int>(first), 0, 0});
     }
     if (words.empty())
         return;
@@ -233,24 +274,26 @@ TextEditOrder& CPdfContentStream::GetEditOrder()
         const size_t count = m_textItems.size();
         order->items.resize(count);
         order->chars.resize(count);
-        order->textStarts.reserve(count);
+        order->textStarts.resize(count);
         std::uint32_t* index = order->items.data();
         wchar_t* chars = order->chars.data();
+        std::uint32_t* starts = order->textStarts.data();
         const TextItem* items = m_textItems.data();
-        size_t position = 0;
+        std::uint32_t position = 0;
         for (size_t i = 0; i < count; ++i) {
             const TextItem& item = items[i];
             index[i] = static_cast<std::uint32_t>(i);
             if (!item.ReadsText()) {
+                starts[i] = 2 * position;
                 chars[i] = TextEditOrder::kRemoved;
                 continue;
             }
-            if (ReadsSpaceBefore(item, position > 0))
-                ++position;
-            order->textStarts.push_back(
-                {static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(i)});
-            position += item.text.size();
-            chars[i] = NormalizeTagChar(m_itemTexts.Units(item.text)[0]);
+            position += item.spaceBefore && position > 0;
+            starts[i] = 2 * position + 1;
+            position += static_cast<std::uint32_t>(item.text.size());
+            const wchar_t first =
+                item.text.IsStoredAside() ? m_itemTexts.Units(item.text)[0] : item.text.FirstInPlace();
+            chars[i] = NormalizeTagChar(first);
         }
         m_editOrder = std::move(order);
     }

@@ -28,11 +28,6 @@ constexpr double kLineOffset = 0.5;
 // size is no word space but a move (pdftotext reads it so too).
 constexpr double kHiddenSpace = 0.05;
 
-bool IsLineEndHyphen(char16_t unit)
-{
-    return unit == u'-' || unit == 0x00AD || unit == 0x2010 || unit == 0x2011;
-}
-
 // The hex digits of a string, whichever form it is held in.
 std::string HexDigits(const CPdfString& string)
 {
@@ -166,6 +161,8 @@ void CPdfContentStream::ShowString(CPdfString& string)
         PlacePen(place);
         if (ContentFontAccess::IsComposite(*font)) {
             const std::string digits = HexDigits(string);
+            std::u16string longText;
+            const TextItem prototype = ItemPrototype(*font, true, place);
             for (size_t i = 0; i < digits.size(); i += 4) {
                 std::uint32_t code = 0;
                 for (size_t k = i; k < i + 4; ++k) {
@@ -174,7 +171,9 @@ void CPdfContentStream::ShowString(CPdfString& string)
                     const int value = k < digits.size() ? CPdfLexer::HexValue(digits[k]) : 0;
                     code = (code << 4) | static_cast<std::uint32_t>(value < 0 ? 0 : value);
                 }
-                AddCharacter(code, ContentFontAccess::Decode(*font, code), *font, true, place);
+                const ContentFontAccess::DecodedCode decoded =
+                    ContentFontAccess::Decode(*font, code, longText);
+                AddCharacter(code, decoded, longText, prototype, place);
             }
         } else {
             const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
@@ -259,34 +258,24 @@ void CPdfContentStream::PlacePen(const ShownStringPlace& place)
     pen.dirY = place.dirY;
 }
 
-bool CPdfContentStream::PenSpaceBefore(char16_t first)
+bool CPdfContentStream::StepPen(TextPen& pen, const ContentFontAccess::DecodedCode& decoded, double advance,
+                                const ShownStringPlace& place, bool& hidden)
 {
-    TextPen& pen = m_pen;
-    const bool space = pen.spacePending && !pen.lastWhite && !IsWhiteSpaceUnit(first);
+    // A white-space character that takes next to no room moves the next
+    // glyph; the page text reads nothing of it.
+    hidden = decoded.firstWhite && decoded.length == 1 && advance < kHiddenSpace * place.height;
+    pen.endX += advance * place.dirX;
+    pen.endY += advance * place.dirY;
+    if (hidden)
+        return false;
+    const bool space = pen.spacePending && !pen.lastWhite && !decoded.firstWhite;
     pen.spacePending = false;
     pen.shiftEm = 0.0;
-    return space;
-}
-
-void CPdfContentStream::AdvancePen(double advance, const ShownStringPlace& place, char16_t last, bool reads)
-{
-    TextPen& pen = m_pen;
-    if (std::isfinite(advance)) {
-        pen.endX += advance * place.dirX;
-        pen.endY += advance * place.dirY;
-    }
-    if (!reads && pen.placed)
-        return; // a hidden space: what the page text read last stays
     pen.placed = true;
     pen.height = place.height;
-    pen.lastWhite = IsWhiteSpaceUnit(last);
-    pen.lastHyphen = IsLineEndHyphen(last);
-}
-
-bool CPdfContentStream::IsHiddenSpace(const ContentFontAccess::DecodedCode& decoded, double advance,
-                                      const ShownStringPlace& place) const
-{
-    return decoded.length == 1 && IsWhiteSpaceUnit(decoded.units[0]) && advance < kHiddenSpace * place.height;
+    pen.lastWhite = decoded.lastWhite;
+    pen.lastHyphen = decoded.lastHyphen;
+    return space;
 }
 
 double CPdfContentStream::AdvanceOf(double width, bool wordSpace, const ShownStringPlace& place) const
@@ -299,97 +288,135 @@ double CPdfContentStream::AdvanceOf(double width, bool wordSpace, const ShownStr
 void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageFonts::SimpleFontCodes& codes,
                                             CPdfFont& font, const ShownStringPlace& place)
 {
-    // AddCharacter for each byte, with what stays the same along the string
-    // and the run kept at hand: this loop makes nearly every item of a page.
+    // AddCharacter and StepPen for each byte, with what stays the same
+    // along the string hoisted and the run and pen held in locals: this
+    // loop makes nearly every item of a page.
     const double height = place.height;
     const double x0 = place.x0;
     const double y0 = place.y0;
     const bool across = place.runsAcrossRotation;
-    struct RunAtHand {
-        RunState state = g_run;
-        ~RunAtHand() { g_run = state; }
-    } run;
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        const ContentFontAccess::DecodedCode& decoded = codes[code];
-        // Word spacing applies to the single-byte code 32, whatever it shows.
-        const double advance = AdvanceOf(decoded.width, code == 32, place);
-        if (x0 != run.state.lastX || y0 != run.state.lastY) {
-            run.state.lastX = x0;
-            run.state.lastY = y0;
-            run.state.runAdvance = 0.0;
-        }
-        const double x = x0 + run.state.runAdvance;
-        const bool hidden = IsHiddenSpace(decoded, advance, place);
-        const bool spaceBefore = !hidden && PenSpaceBefore(decoded.units[0]);
-        AdvancePen(advance, place, decoded.units[decoded.length - 1], !hidden);
-        m_textItems.push_back(TextItem{
-            .x = x,
-            .y = y0,
-            .x2 = x + advance,
-            .y2 = y0 + height,
-            .fontHeight = height,
-            .lineOrder = across ? 10000 - x0 : 0.0,
-            .runOrder = across ? y0 + run.state.runAdvance : 0.0,
-            .font = &font,
-            .page = m_page,
-            .showIndex = m_showCounter,
-            .text = m_itemTexts.Make(decoded.units, decoded.length),
-            .code = code,
-            .modified = false,
-            .composite = false,
-            .runsAcrossRotation = across,
-            .spaceBefore = spaceBefore,
-            .drawnAsGap = false,
-            .hiddenSpace = hidden,
-        });
-        run.state.runAdvance += advance;
-    }
-}
-
-void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,
-                                     CPdfFont& font, bool composite, const ShownStringPlace& place)
-{
-    const double height = place.height;
-    const double x0 = place.x0;
-    const double y0 = place.y0;
-    // Codes of a composite font are two bytes here: no word spacing.
-    const double advance = AdvanceOf(decoded.width, !composite && code == 32, place);
-
+    const double charSpacing = m_state->charSpacing * place.scale;
+    const double wordSpacing = m_state->wordSpacing * place.scale;
+    const double hiddenLimit = kHiddenSpace * height;
     if (x0 != g_run.lastX || y0 != g_run.lastY) {
         g_run.lastX = x0;
         g_run.lastY = y0;
         g_run.runAdvance = 0.0;
     }
+    const double runStart = g_run.runAdvance;
+    double runAdvance = runStart;
+    bool spacePending = m_pen.spacePending;
+    const ContentFontAccess::DecodedCode* lastRead = nullptr; // the last code the page text reads
+    // What stays the same along the string comes from the prototype.
+    const TextItem prototype = ItemPrototype(font, false, place);
+    try {
+        for (const char byte : bytes) {
+            const auto code = static_cast<unsigned char>(byte);
+            const ContentFontAccess::DecodedCode& decoded = codes.codes[code];
+            // Word spacing applies to the single-byte code 32, whatever it shows.
+            const double advance = decoded.width * height + charSpacing + (code == 32 ? wordSpacing : 0.0);
+            // What StepPen does, with the rare cases out of the way.
+            bool hidden = false;
+            if (decoded.firstWhite) [[unlikely]]
+                hidden = decoded.length == 1 && advance < hiddenLimit;
+            bool spaceBefore = false;
+            if (!hidden) {
+                if (spacePending) [[unlikely]] {
+                    const bool lastWhite = lastRead ? lastRead->lastWhite : m_pen.lastWhite;
+                    spaceBefore = !lastWhite && !decoded.firstWhite;
+                    spacePending = false;
+                }
+                lastRead = &decoded;
+            }
+            const double x = x0 + runAdvance;
+            TextItem& item = m_textItems.emplace_back(prototype);
+            item.x = x;
+            item.x2 = x + advance;
+            if (across)
+                item.runOrder = y0 + runAdvance;
+            item.text = decoded.inPlace;
+            if (decoded.length > TextItemText::kInPlace) [[unlikely]]
+                item.text = m_itemTexts.Make(codes.longTexts[code].data(), codes.longTexts[code].size());
+            item.code = code;
+            item.spaceBefore = spaceBefore;
+            item.hiddenSpace = hidden;
+            runAdvance += advance;
+        }
+    } catch (...) {
+        KeepPen(runAdvance, runStart, spacePending, lastRead, place);
+        throw;
+    }
+    KeepPen(runAdvance, runStart, spacePending, lastRead, place);
+}
 
-    const bool hidden = IsHiddenSpace(decoded, advance, place);
-    const bool spaceBefore = !hidden && PenSpaceBefore(decoded.units[0]);
-    AdvancePen(advance, place, decoded.units[decoded.length - 1], !hidden);
-    // Every member given: a page makes thousands of items, and clearing each
-    // before filling it in costs more than the rest.
-    const double x = x0 + g_run.runAdvance;
-    const bool across = place.runsAcrossRotation;
-    m_textItems.push_back(TextItem{
-        .x = x,
-        .y = y0,
-        .x2 = x + advance,
-        .y2 = y0 + height,
-        .fontHeight = height,
+void CPdfContentStream::KeepPen(double runAdvance, double runStart, bool spacePending,
+                                const ContentFontAccess::DecodedCode* lastRead, const ShownStringPlace& place)
+{
+    g_run.runAdvance = runAdvance;
+    TextPen& pen = m_pen;
+    const double advanced = runAdvance - runStart;
+    pen.endX += advanced * place.dirX;
+    pen.endY += advanced * place.dirY;
+    pen.spacePending = spacePending;
+    if (lastRead) {
+        pen.placed = true;
+        pen.height = place.height;
+        pen.shiftEm = 0.0;
+        pen.lastWhite = lastRead->lastWhite;
+        pen.lastHyphen = lastRead->lastHyphen;
+    }
+}
+
+void CPdfContentStream::AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,
+                                     const std::u16string& longText, const TextItem& prototype,
+                                     const ShownStringPlace& place)
+{
+    // Codes of a composite font are two bytes here: no word spacing.
+    const double advance = AdvanceOf(decoded.width, false, place);
+    if (place.x0 != g_run.lastX || place.y0 != g_run.lastY) {
+        g_run.lastX = place.x0;
+        g_run.lastY = place.y0;
+        g_run.runAdvance = 0.0;
+    }
+    bool hidden = false;
+    const bool spaceBefore = StepPen(m_pen, decoded, advance, place, hidden);
+    const double x = place.x0 + g_run.runAdvance;
+    TextItem& item = m_textItems.emplace_back(prototype);
+    item.x = x;
+    item.x2 = x + advance;
+    // Across a turned page: along the line of the unturned page.
+    if (place.runsAcrossRotation)
+        item.runOrder = place.y0 + g_run.runAdvance;
+    item.text = decoded.length <= TextItemText::kInPlace ? decoded.inPlace
+                                                         : m_itemTexts.Make(longText.data(), longText.size());
+    item.code = static_cast<std::uint16_t>(code);
+    item.spaceBefore = spaceBefore;
+    item.hiddenSpace = hidden;
+    g_run.runAdvance += advance;
+}
+
+TextItem CPdfContentStream::ItemPrototype(CPdfFont& font, bool composite, const ShownStringPlace& place) const
+{
+    // Every member given: a page makes thousands of items from this.
+    return TextItem{
+        .x = 0.0,
+        .y = place.y0,
+        .x2 = 0.0,
+        .y2 = place.y0 + place.height,
+        .fontHeight = place.height,
         // Across a turned page: higher lines of the unturned page first.
-        .lineOrder = across ? 10000 - x0 : 0.0,
-        .runOrder = across ? y0 + g_run.runAdvance : 0.0,
+        .lineOrder = place.runsAcrossRotation ? 10000 - place.x0 : 0.0,
+        .runOrder = 0.0,
         .font = &font,
         .page = m_page,
         .showIndex = m_showCounter,
-        .text = m_itemTexts.Make(decoded.units, decoded.length),
-        .code = static_cast<std::uint16_t>(code),
+        .text = TextItemText(),
+        .code = 0,
         .modified = false,
         .composite = composite,
-        .runsAcrossRotation = across,
-        .spaceBefore = spaceBefore,
+        .runsAcrossRotation = place.runsAcrossRotation,
+        .spaceBefore = false,
         .drawnAsGap = false,
-        .hiddenSpace = hidden,
-    });
-
-    g_run.runAdvance += advance;
+        .hiddenSpace = false,
+    };
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
 {
@@ -195,14 +196,14 @@ void ApplyTextChanges(CPdfContentStream& stream)
         place[i + 1] += place[i];
     std::string values(place.back(), '\0');
     std::vector<size_t> end(place.begin(), place.end() - 1);
-    std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
+    std::vector<std::pair<size_t, size_t>> gaps; // (string, offset into its value) of drawn moves
     static const char kHex[] = "0123456789ABCDEF";
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size() || item.text.empty())
             return;
         if (item.drawnAsGap) {
-            cuts[i].push_back(end[i] - place[i]);
+            gaps.emplace_back(i, end[i] - place[i]);
             return;
         }
         // A replacement's items carry the code they are written with.
@@ -220,6 +221,9 @@ void ApplyTextChanges(CPdfContentStream& stream)
             end[i] += 1;
         }
     });
+    std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
+    for (const auto& [i, offset] : gaps)
+        cuts[i].push_back(offset);
     std::vector<std::string_view> valueOf(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
         if (!shown[i])

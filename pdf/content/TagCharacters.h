@@ -24,6 +24,8 @@ inline bool IsWhiteSpaceUnit(wchar_t c)
 // Inline: it runs on every character of every page.
 inline wchar_t NormalizeTagChar(wchar_t c)
 {
+    if (c > 0x20 && c < 0x85)
+        return c; // the printable ASCII characters, nearly every one a page shows
     switch (c) {
     case 0x2010:
     case 0xFF0D:

@@ -14,12 +14,10 @@ struct TextEditOrder {
 
     std::vector<std::uint32_t> items; // indexes into the stream's item list
     std::vector<wchar_t> chars;       // normalised first unit of the item's text, or kRemoved
-    // The items that showed text when the order was made, by where their own
-    // text began in the page text then (ascending): the positions a search
-    // of that text reports.
-    struct TextStart {
-        std::uint32_t position;
-        std::uint32_t item;
-    };
-    std::vector<TextStart> textStarts;
+    // For each item there was when the order was made (by item number):
+    // twice where its own text began in the page text then, plus 1 when it
+    // showed text (one that showed none has the start of the text after
+    // it). Ascending, so that the item of a position a search of that text
+    // reports is found by binary search.
+    std::vector<std::uint32_t> textStarts;
 };

@@ -12,7 +12,8 @@ class CPdfFont;
 // for two or three, held in place so that items need no memory of their
 // own; a longer text lives in the page's TextItemTextStore and the item
 // holds where.
-class TextItemText {
+// Eight bytes, aligned so that copying one is a single move.
+class alignas(8) TextItemText {
 public:
     static constexpr std::size_t kInPlace = 3;
     // Longer texts are cut here: a code maps to at most 8 values, each at
@@ -33,6 +34,15 @@ public:
         text.m_units[0] = static_cast<char16_t>(unit);
         return text;
     }
+    // Up to kInPlace units held in place (more are cut).
+    static TextItemText InPlace(const char16_t* units, std::size_t count)
+    {
+        TextItemText text;
+        text.m_length = static_cast<std::uint8_t>(count < kInPlace ? count : kInPlace);
+        for (std::size_t i = 0; i < text.m_length; ++i)
+            text.m_units[i] = units[i];
+        return text;
+    }
     void clear() { *this = TextItemText(); }
 
 private:
@@ -51,15 +61,12 @@ public:
     // A text of `units` (cut at kMaxLength), in place when it fits.
     TextItemText Make(const char16_t* units, std::size_t count)
     {
-        TextItemText text;
+        if (count <= TextItemText::kInPlace)
+            return TextItemText::InPlace(units, count);
         if (count > TextItemText::kMaxLength)
             count = TextItemText::kMaxLength;
+        TextItemText text;
         text.m_length = static_cast<std::uint8_t>(count);
-        if (count <= TextItemText::kInPlace) {
-            for (std::size_t i = 0; i < count; ++i)
-                text.m_units[i] = units[i];
-            return text;
-        }
         const auto offset = static_cast<std::uint32_t>(m_units.size());
         m_units.append(units, count);
         text.m_aside = true;

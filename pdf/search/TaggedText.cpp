@@ -5,17 +5,27 @@
 #include "pdf/search/TagFinder.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// What the walk over the items finds at a text position: the item whose
-// text holds it, and whether an item's text begins or ends right there.
-struct PositionOnPage {
-    const TextItem* item = nullptr;
-    bool itemStarts = false;
-    bool itemEnds = false;
-};
+// The item of the page text whose own text holds `position` (the index into
+// the stream's items), or items.size() for a space read between items.
+// `starts` are the items' starts (GetItemTextStarts): items that read
+// nothing share the start of the text after them, and come before it.
+size_t ItemHolding(const std::vector<TextItem>& items, const std::vector<std::uint32_t>& starts,
+                   size_t position)
+{
+    const auto after = std::upper_bound(starts.begin(), starts.end(), position);
+    if (after == starts.begin())
+        return items.size();
+    const auto i = static_cast<size_t>(after - starts.begin()) - 1;
+    if (!items[i].ReadsText() || position >= starts[i] + items[i].text.size())
+        return items.size();
+    return i;
+}
 
 } // namespace
 
@@ -29,53 +39,22 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
     FindTags(text, openBracket, closeBracket, tags, positions);
     if (tags.empty())
         return;
-
-    // The positions asked about: each tag's start, its name's start and its
-    // end. They come in ascending order, so one walk over the items finds
-    // them all.
-    std::vector<size_t> wanted;
-    for (size_t t = 0; t < tags.size(); ++t) {
-        const auto position = static_cast<size_t>(positions[t]);
-        wanted.push_back(position);
-        wanted.push_back(position + openBracket.size());
-        wanted.push_back(position + openBracket.size() + tags[t].size() + closeBracket.size());
-    }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    std::map<size_t, PositionOnPage> found;
-    size_t next = 0;
-    stream.ForEachItemWithPosition([&](const TextItem& item, size_t start) {
-        if (!item.ReadsText())
-            return;
-        const size_t end = start + item.text.size();
-        for (; next < wanted.size() && wanted[next] <= end; ++next) {
-            if (wanted[next] < start)
-                continue; // a space the page text reads between items
-            PositionOnPage& at = found[wanted[next]];
-            at.itemEnds = at.itemEnds || wanted[next] == end;
-            if (wanted[next] < end) {
-                at.item = &item;
-                at.itemStarts = wanted[next] == start;
-            }
-        }
-        // The end of this item may also be asked for as the start of the next.
-        if (next > 0 && wanted[next - 1] == end)
-            --next;
-    });
-    const auto at = [&found](size_t position) -> PositionOnPage {
-        const auto known = found.find(position);
-        return known == found.end() ? PositionOnPage() : known->second;
-    };
+    // Sorted: the items are in page-text order, and the starts with them.
+    const std::vector<TextItem>& items = std::as_const(stream).GetTextItems();
+    const std::vector<std::uint32_t>& starts = stream.GetItemTextStarts();
 
     for (size_t t = 0; t < tags.size(); ++t) {
         const auto pos = static_cast<size_t>(positions[t]);
         // A tag that begins or ends inside the several characters of one
         // glyph (a ligature) cannot be replaced without changing the text
         // around it: it is not taken for a tag.
-        const PositionOnPage first = at(pos);
+        const size_t first = ItemHolding(items, starts, pos);
         const size_t end = pos + openBracket.size() + tags[t].size() + closeBracket.size();
-        if (!first.itemStarts || !at(end).itemEnds)
+        const size_t last = ItemHolding(items, starts, end - 1);
+        if (first == items.size() || starts[first] != pos || last == items.size() ||
+            starts[last] + items[last].text.size() != end)
             continue;
+        const TextItem& item = items[first];
         auto result = std::make_unique<CPdfSearchResult>();
         result->locations.push_back(positions[t]);
         result->page = stream.GetPage();
@@ -83,13 +62,14 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
         result->text = tags[t];
         result->openBracket = openBracket;
         result->closeBracket = closeBracket;
-        result->fontResourceName = first.item->FontResourceName();
-        result->fontName = first.item->FontName();
-        if (first.item->font)
-            result->fontCoversBasicSet = stream.FontCoversBasicSet(*first.item->font);
-        if (const TextItem* inner = at(pos + openBracket.size()).item) {
-            result->x = inner->x;
-            result->y = inner->y;
+        result->fontResourceName = item.FontResourceName();
+        result->fontName = item.FontName();
+        if (item.font)
+            result->fontCoversBasicSet = stream.FontCoversBasicSet(*item.font);
+        const size_t inner = ItemHolding(items, starts, pos + openBracket.size());
+        if (inner != items.size()) {
+            result->x = items[inner].x;
+            result->y = items[inner].y;
         }
         results.push_back(std::move(result));
     }

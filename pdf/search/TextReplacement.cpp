@@ -24,7 +24,8 @@ std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
 {
     if (code == 0)
         return 0;
-    width = ContentFontAccess::Decode(font, code).width;
+    std::u16string text;
+    width = ContentFontAccess::Decode(font, code, text).width;
     const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
     if (embedded && !font.IsCIDFont() && width == 0)
         return 0;
@@ -123,18 +124,17 @@ std::vector<size_t> RunSpelling(const CPdfContentStream& stream, const TextEditO
 // replacement has emptied it since.
 bool EntryAtPosition(const TextEditOrder& order, int position, size_t& entry, bool& removed)
 {
-    if (position < 0)
+    if (position < 0 || position > 0x7FFFFFFF - 1)
         return false;
-    const auto wanted = static_cast<std::uint32_t>(position);
+    const std::uint32_t wanted = 2 * static_cast<std::uint32_t>(position) + 1;
     const auto& starts = order.textStarts;
-    const auto at = std::lower_bound(
-        starts.begin(), starts.end(), wanted,
-        [](const TextEditOrder::TextStart& start, std::uint32_t value) { return start.position < value; });
-    if (at == starts.end() || at->position != wanted)
+    const auto at = std::lower_bound(starts.begin(), starts.end(), wanted);
+    if (at == starts.end() || *at != wanted)
         return false;
+    const auto item = static_cast<std::uint32_t>(at - starts.begin());
     // Entries are only ever inserted: an item's entry lies at or after its number.
-    for (size_t k = at->item; k < order.items.size(); ++k) {
-        if (order.items[k] == at->item) {
+    for (size_t k = item; k < order.items.size(); ++k) {
+        if (order.items[k] == item) {
             entry = k;
             removed = order.chars[k] == TextEditOrder::kRemoved;
             return true;
