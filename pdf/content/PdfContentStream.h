@@ -69,12 +69,12 @@ public:
     // the text after it. Made with the normalised page text: ask for that
     // first.
     const std::vector<std::uint32_t>& GetItemTextStarts() const { return m_itemTextStarts; }
-    // The words of the page text in reading order (as SortTextItems would
-    // put the items; the items are left as they are) that could be written-out web or mail addresses: those
-    // holding
-    // "@" or ":" or beginning with "www". Words are split at white space;
-    // leading and trailing punctuation is not part of them. A book has far
-    // more words than these, and the address search needs no others.
+    // The words of the page text that could be written-out web or mail
+    // addresses, in reading order (as SortTextItems would put the items,
+    // which are left as they are): those holding "@" or ":" or beginning
+    // with "www". Words are split at white space; leading and trailing
+    // punctuation is not part of them. A book has far more words than
+    // these, and the address search needs no others.
     void GetWords(std::vector<TextWord>& words) const;
     // The units of an item's text (see TextItemTextStore::Units: for a text
     // held in place the view points into the item).

@@ -61,7 +61,9 @@ public:
     // A text of `units` (cut at kMaxLength), in place when it fits.
     TextItemText Make(const char16_t* units, std::size_t count)
     {
-        if (count <= TextItemText::kInPlace)
+        // Offsets are 32 bits: a store that could not take the text gets
+        // what fits in place (no page holds that much text).
+        if (count <= TextItemText::kInPlace || m_units.size() > 0xFFFFFFFFu - TextItemText::kMaxLength)
             return TextItemText::InPlace(units, count);
         if (count > TextItemText::kMaxLength)
             count = TextItemText::kMaxLength;

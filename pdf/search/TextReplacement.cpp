@@ -83,10 +83,6 @@ std::uint32_t EncodeAt(CPdfFont& font, std::wstring_view text, size_t at, size_t
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 // The entries of the edit order from `start` on that spell `text` (each
 // entry's whole text, and the space it reads before it unless it is the
 // first); empty when they do not. Removed entries are passed over.
