@@ -14,8 +14,8 @@ const CPageFonts::SimpleFontCodes& CPageFonts::CodesOf(CPdfFont& font)
             return *codes;
     }
     auto codes = std::make_unique<SimpleFontCodes>();
-    for (std::uint32_t code = 0; code < codes->size(); ++code)
-        (*codes)[code] = ContentFontAccess::Decode(font, code);
+    for (std::uint32_t code = 0; code < 256; ++code)
+        codes->codes[code] = ContentFontAccess::Decode(font, code, codes->longTexts[code]);
     m_codes.emplace_back(&font, std::move(codes));
     return *m_codes.back().second;
 }

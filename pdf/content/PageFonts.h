@@ -16,7 +16,7 @@ class CPdfFontSet;
 // thousands of codes in a handful of fonts.
 class CPageFonts {
 public:
-    using SimpleFontCodes = std::array<ContentFontAccess::DecodedCode, 256>;
+    using SimpleFontCodes = ContentFontAccess::SimpleFontCodes;
 
     explicit CPageFonts(std::unique_ptr<CPdfFontSet> set);
     ~CPageFonts();

@@ -85,6 +85,9 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
 
     m_textItems.clear();
+    m_itemTexts.clear();
+    m_closedMoves.clear();
+    m_pen = TextPen();
     AdoptTextItemStorage(CPdfPageContents::Of(document).GetContentCache().TakeSpareItemStorage());
     m_editOrder.reset();
     m_textSorted = false;

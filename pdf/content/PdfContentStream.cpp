@@ -1,6 +1,5 @@
 #include "pdf/content/PdfContentStream.h"
 
-#include "pdf/content/TagCharacters.h"
 #include "pdf/objects/PdfRender.h"
 
 CPdfContentStream::CPdfContentStream(int page) : m_page(page) {}
@@ -44,26 +43,6 @@ void CPdfContentStream::AdoptTextItemStorage(std::vector<TextItem> storage)
     storage.clear();
     if (storage.capacity() > m_textItems.capacity())
         m_textItems = std::move(storage);
-}
-
-TextEditOrder& CPdfContentStream::GetEditOrder()
-{
-    ItemsMayChange();
-    if (!m_editOrder) {
-        auto order = std::make_unique<TextEditOrder>();
-        const size_t count = m_textItems.size();
-        order->items.resize(count);
-        order->chars.resize(count);
-        std::uint32_t* index = order->items.data();
-        wchar_t* chars = order->chars.data();
-        const TextItem* items = m_textItems.data();
-        for (size_t i = 0; i < count; ++i) {
-            index[i] = static_cast<std::uint32_t>(i);
-            chars[i] = items[i].text.empty() ? TextEditOrder::kRemoved : NormalizeTagChar(items[i].text[0]);
-        }
-        m_editOrder = std::move(order);
-    }
-    return *m_editOrder;
 }
 
 void CPdfContentStream::ApplyEditOrder() const

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CPdfDocument;
@@ -60,13 +61,38 @@ public:
 
     // Puts the text items in reading order (stable).
     void SortTextItems();
-    // The text of every item in the current order.
+    // The text of every item in the current order, with a space where the
+    // producer left a gap instead (see TextItem::spaceBefore).
     std::wstring GetPageText() const;
-    // The page text with look-alike delimiter characters normalised, kept
-    // until the items change: every search request on a page reads it.
+    // The page text with the characters that stand for those of tags
+    // normalised (NormalizeTagChar), kept until the items change: every
+    // search request on a page reads it.
     const std::wstring& GetNormalizedPageText() const;
-    // Word segmentation is not done: the list stays empty.
+    // Where the text of each item (in the current order) begins in the
+    // normalised page text; an item that reads nothing has the position of
+    // the text after it. Made with the normalised page text: ask for that
+    // first.
+    const std::vector<std::uint32_t>& GetItemTextStarts() const { return m_itemTextStarts; }
+    // The words of the page text that could be written-out web or mail
+    // addresses, in reading order (as SortTextItems would put the items,
+    // which are left as they are): those holding "@" or ":" or beginning
+    // with "www". Words are split at white space; leading and trailing
+    // punctuation is not part of them. A book has far more words than
+    // these, and the address search needs no others.
     void GetWords(std::vector<TextWord>& words) const;
+    // The units of an item's text (see TextItemTextStore::Units: for a text
+    // held in place the view points into the item).
+    std::u16string_view ItemText(const TextItem& item) const { return m_itemTexts.Units(item.text); }
+    // The store of this page's longer item texts, for items made after
+    // interpretation.
+    TextItemTextStore& GetItemTexts() { return m_itemTexts; }
+    // Whether the item reads with a space before it, given whether any
+    // text comes before it in the page text: a gap the producer left before
+    // a character that is still there, not at the start of the text.
+    static bool ReadsSpaceBefore(const TextItem& item, bool textBefore)
+    {
+        return item.spaceBefore && textBefore && item.ReadsText();
+    }
     // Whether the font has a code for every character of the basic set that
     // tags and typical replacement values are written with.
     static bool CoversBasicSet(CPdfFont& font);
@@ -114,6 +140,12 @@ public:
     // The item list as it stands, in no particular order while an edit
     // order is pending: for the replacement that fills the edit order.
     std::vector<TextItem>& GetTextItemsInEdit() { return m_textItems; }
+    // A replacement took the characters of the shown strings `first` to
+    // `last` (show indexes): the moves a TJ array makes between two of them
+    // spaced letters that are gone, and are written as 0 (see
+    // ApplyTextChanges).
+    void CloseMovesBetween(int first, int last) { m_closedMoves.emplace_back(first, last); }
+    const std::vector<std::pair<int, int>>& GetClosedMoves() const { return m_closedMoves; }
     // Whether a replacement changed the page since it was interpreted, and
     // whether its items were put in reading order.
     bool HasTextChanges() const { return m_textChanged; }
@@ -165,20 +197,52 @@ private:
     void MoveText(double tx, double ty);
     void ShowStrings(const CPdfOperator& op);
     void ShowString(CPdfString& string);
-    // Where a shown string's characters start, and their height.
+    // A number of a TJ array: moves the next character against the reading
+    // direction by `thousandths` of the font size.
+    void ShiftText(double thousandths);
+    // Where a shown string's characters start, their height and how far
+    // text space units reach on the page along the baseline.
     struct ShownStringPlace {
         double height = 0.0;
         double x0 = 0.0;
         double y0 = 0.0;
         bool runsAcrossRotation = false;
+        // Where the string starts on the page (signed, unlike x0 and y0),
+        // the unit vector of its baseline and the length of one text space
+        // unit along it.
+        double startX = 0.0;
+        double startY = 0.0;
+        double dirX = 1.0;
+        double dirY = 0.0;
+        double scale = 0.0;
     };
     ShownStringPlace PlaceOfString() const;
-    void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded, CPdfFont& font,
-                      bool composite, const ShownStringPlace& place);
-    // The same for every byte of a string shown in a simple font.
-    void AddSimpleCharacters(std::string_view bytes,
-                             const std::array<ContentFontAccess::DecodedCode, 256>& codes, CPdfFont& font,
-                             const ShownStringPlace& place);
+    // Decides from where the last character ended whether a string shown
+    // at `place` starts after a gap that reads as a space.
+    void PlacePen(const ShownStringPlace& place);
+    struct TextPen;
+    // Moves the pen over one character that advances `advance` on the page;
+    // whether the page text reads a space before it. `hidden` tells that it
+    // is a white-space character so narrow that the page text leaves it out.
+    static bool StepPen(TextPen& pen, const ContentFontAccess::DecodedCode& decoded, double advance,
+                        const ShownStringPlace& place, bool& hidden);
+    // The item of a code of a composite font; what stays the same along the
+    // string comes from `prototype` (ItemPrototype).
+    void AddCharacter(std::uint32_t code, const ContentFontAccess::DecodedCode& decoded,
+                      const std::u16string& longText, const TextItem& prototype,
+                      const ShownStringPlace& place);
+    // An item of the font at `place` with what stays the same along a string.
+    TextItem ItemPrototype(CPdfFont& font, bool composite, const ShownStringPlace& place) const;
+    // The items of every byte of a string shown in a simple font.
+    void AddSimpleCharacters(std::string_view bytes, const ContentFontAccess::SimpleFontCodes& codes,
+                             CPdfFont& font, const ShownStringPlace& place);
+    // What AddSimpleCharacters leaves the run and the pen with after a string.
+    void KeepPen(double runAdvance, double runStart, bool spacePending,
+                 const ContentFontAccess::DecodedCode* lastRead, const ShownStringPlace& place);
+    // The advance of a character on the page: its width scaled by the font
+    // height, plus the character spacing and, for a simple font's code 32,
+    // the word spacing (both in text space units).
+    double AdvanceOf(double width, bool wordSpace, const ShownStringPlace& place) const;
 
     int m_page;
     std::vector<std::unique_ptr<CPdfOperator>> m_operators;
@@ -194,12 +258,31 @@ private:
     int m_showCounter = 0;
     // Mutable: reading the items puts pending edits in place.
     mutable std::vector<TextItem> m_textItems;
+    TextItemTextStore m_itemTexts;
+    std::vector<std::pair<int, int>> m_closedMoves;
+    // Where the last character shown on this page ended, so that a gap left
+    // before the next one reads as a space. Page space, signed.
+    struct TextPen {
+        bool placed = false; // a character was shown on this page
+        double endX = 0.0;
+        double endY = 0.0;
+        double dirX = 1.0;
+        double dirY = 0.0;
+        double height = 0.0;
+        bool lastWhite = false;  // the last character ended with white space
+        bool lastHyphen = false; // ... or with a hyphen (a word broken at the line end)
+        bool moved = false;      // the text position moved since the last string
+        double shiftEm = 0.0;    // TJ numbers since the last character, in ems to the right
+        bool spacePending = false;
+    };
+    TextPen m_pen;
     mutable std::unique_ptr<TextEditOrder> m_editOrder;
     bool m_textChanged = false;
     bool m_textSorted = false;
     bool m_sortReordered = false;
-    bool m_sortCurrent = false; // sorted, and unchanged since
+    mutable bool m_sortCurrent = false; // sorted, and unchanged since
     mutable std::wstring m_normalizedText;
+    mutable std::vector<std::uint32_t> m_itemTextStarts;
     mutable bool m_normalizedTextCurrent = false;
 
     // Forgets what was derived from the items: they are about to change.
@@ -210,4 +293,6 @@ private:
     }
 
     void ApplyEditOrder() const;
+    // The item numbers in reading order; empty when the items are in it.
+    std::vector<size_t> ReadingOrder() const;
 };

@@ -4,10 +4,16 @@
 #include "pdf/content/PdfPageContents.h"
 
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfOperator.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfString.h"
 
 #include <map>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
 {
@@ -17,6 +23,150 @@ std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
                                               [&strings](CPdfString& string) { strings.push_back(&string); });
     return strings;
 }
+
+namespace {
+
+// Sets a string's value: bytes, or four hex digits per code for a composite font.
+void SetValue(CPdfString& string, std::string_view value, bool composite)
+{
+    if (composite)
+        string.SetHexDigits(value.data(), static_cast<int>(value.size()));
+    else
+        string.SetBytes(value.data(), static_cast<int>(value.size()));
+}
+
+std::unique_ptr<CPdfString> StringOf(std::string_view value, bool composite)
+{
+    auto string = std::make_unique<CPdfString>();
+    SetValue(*string, value, composite);
+    return string;
+}
+
+// Where a rebuilt string is cut by the spaces drawn as moves: offsets into
+// its value, ascending.
+using Cuts = std::vector<size_t>;
+
+// Appends to `array` the parts of a value between its cuts, each cut
+// written as a move of one gap (empty parts are left out).
+void AppendParts(CPdfArray& array, std::string_view value, bool composite, const Cuts& cuts)
+{
+    size_t from = 0;
+    for (const size_t cut : cuts) {
+        if (cut > from)
+            array.Attach(StringOf(value.substr(from, cut - from), composite));
+        array.Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
+        from = cut;
+    }
+    if (value.size() > from)
+        array.Attach(StringOf(value.substr(from), composite));
+}
+
+// Writes the strings that spaces drawn as moves cut: a Tj becomes a TJ of
+// the parts, a TJ array gets the parts in place of the string. The string
+// of a ' or " operator cannot hold a move: it is written whole.
+void WriteCutStrings(CPdfContentStream& stream, const std::vector<CPdfString*>& strings,
+                     const std::vector<std::string_view>& values, const std::vector<char>& composite,
+                     const std::map<size_t, Cuts>& cuts)
+{
+    size_t index = 0;
+    const auto cutsOf = [&cuts](size_t i) -> const Cuts* {
+        const auto found = cuts.find(i);
+        return found == cuts.end() ? nullptr : &found->second;
+    };
+    for (int o = 0; o < stream.GetOperatorCount(); ++o) {
+        CPdfOperator& op = *stream.GetOperator(o);
+        if (!CPdfContentStream::IsShowOperator(op.GetName()))
+            continue;
+        const bool single = op.GetName() == "Tj" && op.GetOperandCount() == 1;
+        for (int k = 0; k < op.GetOperandCount(); ++k) {
+            IPdfObject* operand = op.GetOperand(k);
+            if (operand->GetType() == PdfObjectType::String) {
+                const size_t i = index++;
+                const Cuts* stringCuts = cutsOf(i);
+                if (!stringCuts)
+                    continue;
+                if (!single) {
+                    SetValue(*strings[i], values[i], composite[i] != 0);
+                    continue;
+                }
+                auto array = std::make_unique<CPdfArray>();
+                AppendParts(*array, values[i], composite[i] != 0, *stringCuts);
+                op.SetOperand(k, std::move(array));
+                op.SetName("TJ");
+            } else if (operand->GetType() == PdfObjectType::Array) {
+                const auto& array = static_cast<const CPdfArray&>(*operand);
+                auto rebuilt = std::make_unique<CPdfArray>();
+                bool cut = false;
+                for (int e = 0; e < array.GetCount(); ++e) {
+                    const IPdfObject* element = array.GetAt(e);
+                    if (element->GetType() != PdfObjectType::String) {
+                        rebuilt->Attach(element->Clone());
+                        continue;
+                    }
+                    const size_t i = index++;
+                    if (const Cuts* stringCuts = cutsOf(i)) {
+                        AppendParts(*rebuilt, values[i], composite[i] != 0, *stringCuts);
+                        cut = true;
+                    } else {
+                        rebuilt->Attach(element->Clone());
+                    }
+                }
+                if (cut)
+                    op.SetOperand(k, std::move(rebuilt));
+            }
+        }
+    }
+}
+
+// Sets to 0 the numbers of TJ arrays that lie between two strings whose
+// characters a replacement took (both within one closed range).
+void CloseMoves(CPdfContentStream& stream)
+{
+    const std::vector<std::pair<int, int>>& closed = stream.GetClosedMoves();
+    if (closed.empty())
+        return;
+    const auto inOneRange = [&closed](int a, int b) {
+        for (const auto& [first, last] : closed) {
+            if (first <= a && b <= last)
+                return true;
+        }
+        return false;
+    };
+    int index = 0;
+    for (int o = 0; o < stream.GetOperatorCount(); ++o) {
+        const CPdfOperator& op = *stream.GetOperator(o);
+        if (!CPdfContentStream::IsShowOperator(op.GetName()))
+            continue;
+        for (int k = 0; k < op.GetOperandCount(); ++k) {
+            IPdfObject* operand = op.GetOperand(k);
+            if (operand->GetType() == PdfObjectType::String) {
+                ++index;
+                continue;
+            }
+            if (operand->GetType() != PdfObjectType::Array)
+                continue;
+            const auto& array = static_cast<const CPdfArray&>(*operand);
+            int before = -1; // the string before the numbers met since
+            std::vector<CPdfNumeric*> moves;
+            for (int e = 0; e < array.GetCount(); ++e) {
+                IPdfObject* element = array.GetAt(e);
+                if (element->GetType() == PdfObjectType::Numeric) {
+                    moves.push_back(static_cast<CPdfNumeric*>(element));
+                } else if (element->GetType() == PdfObjectType::String) {
+                    const int at = index++;
+                    if (before >= 0 && inOneRange(before, at)) {
+                        for (CPdfNumeric* move : moves)
+                            move->SetInt(0);
+                    }
+                    before = at;
+                    moves.clear();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
 
 void ApplyTextChanges(CPdfContentStream& stream)
 {
@@ -39,19 +189,25 @@ void ApplyTextChanges(CPdfContentStream& stream)
         if (i == strings.size())
             return;
         shown[i] = 1;
-        if (!item.text.empty())
+        if (!item.text.empty() && !item.drawnAsGap)
             place[i + 1] += item.composite ? 4 : 1;
     });
     for (size_t i = 0; i < strings.size(); ++i)
         place[i + 1] += place[i];
     std::string values(place.back(), '\0');
     std::vector<size_t> end(place.begin(), place.end() - 1);
+    std::vector<std::pair<size_t, size_t>> gaps; // (string, offset into its value) of drawn moves
     static const char kHex[] = "0123456789ABCDEF";
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size() || item.text.empty())
             return;
-        const unsigned unit = item.modified ? static_cast<unsigned>(item.text[0]) : item.code;
+        if (item.drawnAsGap) {
+            gaps.emplace_back(i, end[i] - place[i]);
+            return;
+        }
+        // A replacement's items carry the code they are written with.
+        const unsigned unit = item.code;
         char* at = values.data() + end[i];
         if (item.composite) {
             at[0] = kHex[(unit >> 12) & 15];
@@ -65,16 +221,21 @@ void ApplyTextChanges(CPdfContentStream& stream)
             end[i] += 1;
         }
     });
+    std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
+    for (const auto& [i, offset] : gaps)
+        cuts[i].push_back(offset);
+    std::vector<std::string_view> valueOf(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
         if (!shown[i])
             continue; // shown without a font: nothing to rebuild it from
-        const char* value = values.data() + place[i];
-        const auto length = static_cast<int>(place[i + 1] - place[i]);
-        if (composite[i])
-            strings[i]->SetHexDigits(value, length);
-        else
-            strings[i]->SetBytes(value, length);
+        valueOf[i] = std::string_view(values).substr(place[i], place[i + 1] - place[i]);
+        if (cuts.count(i))
+            continue; // written with its moves below
+        SetValue(*strings[i], valueOf[i], composite[i] != 0);
     }
+    CloseMoves(stream);
+    if (!cuts.empty())
+        WriteCutStrings(stream, strings, valueOf, composite, cuts);
 }
 
 void CPdfPageContents::RenderChangedPage(CPdfContentStream& stream)

@@ -9,7 +9,16 @@ class CPdfString;
 // interpreter numbered them (show index i is the i-th string).
 std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream);
 
+// How wide a space is that a replacement draws as a move because the font
+// has no space glyph (TeX's fonts have none), in thousandths of the font
+// size: a word space of common fonts.
+inline constexpr int kGapThousandths = 250;
+
 // Rebuilds every shown string from its text items: composite codes as four
 // upper-case hex digits, simple codes as bytes; replaced characters carry
-// their new codes, removed ones are left out.
+// their new codes, removed ones are left out. A space drawn as a move cuts
+// its string: a Tj becomes a TJ of the parts with the move between them,
+// a TJ array takes the parts in place of the string (a ' or " string,
+// which cannot hold a move, is written whole). The moves of a TJ array
+// between strings whose characters one replacement took are written as 0.
 void ApplyTextChanges(CPdfContentStream& stream);

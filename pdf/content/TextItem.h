@@ -7,26 +7,90 @@
 
 class CPdfFont;
 
-// The text of one item: at most one UTF-16 unit (possibly the value 0), held
-// in place so that items need no memory of their own. Reads like the short
-// wide string it stands for.
-class TextItemText {
+// The text of one item: the UTF-16 units its code stands for (possibly the
+// single value 0). Most codes stand for one character and ligature glyphs
+// for two or three, held in place so that items need no memory of their
+// own; a longer text lives in the page's TextItemTextStore and the item
+// holds where.
+// Eight bytes, aligned so that copying one is a single move.
+class alignas(8) TextItemText {
 public:
-    bool empty() const { return !m_present; }
-    std::size_t size() const { return m_present ? 1 : 0; }
-    wchar_t operator[](std::size_t) const { return m_unit; }
-    // Holds `unit` when count is not 0; a text is never longer than one unit.
-    void assign(std::size_t count, wchar_t unit)
+    static constexpr std::size_t kInPlace = 3;
+    // Longer texts are cut here: a code maps to at most 8 values, each at
+    // most two units, and a spelled-out ligature is three letters.
+    static constexpr std::size_t kMaxLength = 255;
+
+    bool empty() const { return m_length == 0; }
+    std::size_t size() const { return m_length; }
+    bool IsStoredAside() const { return m_aside; }
+    // The first unit, for texts held in place (0 when empty).
+    wchar_t FirstInPlace() const { return m_length ? m_units[0] : 0; }
+
+    // One unit held in place.
+    static TextItemText Single(wchar_t unit)
     {
-        m_present = count > 0;
-        m_unit = m_present ? unit : 0;
+        TextItemText text;
+        text.m_length = 1;
+        text.m_units[0] = static_cast<char16_t>(unit);
+        return text;
     }
-    void clear() { assign(0, 0); }
-    operator std::wstring_view() const { return {&m_unit, size()}; }
+    // Up to kInPlace units held in place (more are cut).
+    static TextItemText InPlace(const char16_t* units, std::size_t count)
+    {
+        TextItemText text;
+        text.m_length = static_cast<std::uint8_t>(count < kInPlace ? count : kInPlace);
+        for (std::size_t i = 0; i < text.m_length; ++i)
+            text.m_units[i] = units[i];
+        return text;
+    }
+    void clear() { *this = TextItemText(); }
 
 private:
-    wchar_t m_unit = 0;
-    bool m_present = false;
+    friend class TextItemTextStore;
+
+    std::uint8_t m_length = 0;
+    bool m_aside = false;
+    // In place: the units. Aside: the offset into the store, low half first.
+    char16_t m_units[kInPlace] = {};
+};
+
+// The texts of a page's items that do not fit in place, one buffer for the
+// page (rare: a code that stands for four or more units).
+class TextItemTextStore {
+public:
+    // A text of `units` (cut at kMaxLength), in place when it fits.
+    TextItemText Make(const char16_t* units, std::size_t count)
+    {
+        // Offsets are 32 bits: a store that could not take the text gets
+        // what fits in place (no page holds that much text).
+        if (count <= TextItemText::kInPlace || m_units.size() > 0xFFFFFFFFu - TextItemText::kMaxLength)
+            return TextItemText::InPlace(units, count);
+        if (count > TextItemText::kMaxLength)
+            count = TextItemText::kMaxLength;
+        TextItemText text;
+        text.m_length = static_cast<std::uint8_t>(count);
+        const auto offset = static_cast<std::uint32_t>(m_units.size());
+        m_units.append(units, count);
+        text.m_aside = true;
+        text.m_units[0] = static_cast<char16_t>(offset & 0xFFFF);
+        text.m_units[1] = static_cast<char16_t>(offset >> 16);
+        return text;
+    }
+    // The units of `text`. For a text held in place the view points into
+    // `text` itself, so it is valid only as long as that object stays put.
+    std::u16string_view Units(const TextItemText& text) const
+    {
+        if (!text.m_aside)
+            return {text.m_units, text.m_length};
+        const std::size_t offset =
+            static_cast<std::size_t>(text.m_units[0]) | (static_cast<std::size_t>(text.m_units[1]) << 16);
+        return std::u16string_view(m_units).substr(offset, text.m_length);
+    }
+    void clear() { m_units.clear(); }
+    std::size_t Bytes() const { return m_units.capacity() * sizeof(char16_t); }
+
+private:
+    std::u16string m_units;
 };
 
 // One shown character code of a page: its Unicode text, its box on the page
@@ -51,13 +115,29 @@ struct TextItem {
     CPdfFont* font = nullptr; // not owned
     int page = 0;
     int showIndex = 0; // which shown string of the page the code came from
-    // The first UTF-16 unit the font gives for the code (possibly the value
-    // 0); empty once a replacement has removed the character.
+    // The text the font gives for the code (compatibility ligatures spelled
+    // out as their letters), or the characters a replacement wrote; empty
+    // once a replacement has removed the character.
     TextItemText text;
-    std::uint16_t code = 0;
-    bool modified = false;  // created by a replacement
+    std::uint16_t code = 0; // the code as shown, or as a replacement writes it
+    bool modified = false;  // created or emptied by a replacement
     bool composite = false; // the font is a composite (CID) font
     bool runsAcrossRotation = false;
+    // The producer left a gap before this character instead of a space (a
+    // TJ number, a move along the line, a new line): the page text reads a
+    // space there.
+    bool spaceBefore = false;
+    // A space a replacement wrote as a move, the font having no glyph for
+    // it: no code, the string is cut there (see ApplyTextChanges).
+    bool drawnAsGap = false;
+    // A white-space character drawn with next to no advance: a producer's
+    // way of moving the next glyph (Ghostscript writes "(VA T)" with word
+    // spacing that takes the space's width back). The page text leaves it
+    // out; its code stays in its string.
+    bool hiddenSpace = false;
+
+    // Whether the item adds its text to the page text.
+    bool ReadsText() const { return !text.empty() && !hiddenSpace; }
 
     // The font's resource name and its name; empty without a font.
     std::string_view FontResourceName() const;

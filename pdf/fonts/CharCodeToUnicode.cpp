@@ -275,22 +275,41 @@ int CCharCodeToUnicode::GetUnicode(uint32_t code, uint32_t* out, int capacity) c
     return count;
 }
 
+bool CCharCodeToUnicode::FindCodeForValues(uint32_t& code, const uint32_t* values, int count) const
+{
+    if (count == 1) {
+        return FindCode(code, values[0]);
+    }
+    if (count <= 0 || count > kMaxUnicodeValues) {
+        return false;
+    }
+    for (const MultiEntry& entry : m_multi) {
+        if (entry.count == count && std::equal(values, values + count, entry.values)) {
+            code = entry.code;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CCharCodeToUnicode::FindCode(uint32_t& code, uint32_t unicode) const
 {
     // 0 marks "no value", never a character to look for.
     if (unicode == 0) {
         return false;
     }
+    auto it = std::find(m_map.begin(), m_map.end(), unicode);
+    if (it != m_map.end()) {
+        code = static_cast<uint32_t>(it - m_map.begin());
+        return true;
+    }
+    // A code of several values (a ligature glyph) would draw more than the
+    // character asked for; only entries of one value can stand for it.
     for (const MultiEntry& entry : m_multi) {
-        if (entry.count > 0 && entry.values[0] == unicode) {
+        if (entry.count == 1 && entry.values[0] == unicode) {
             code = entry.code;
             return true;
         }
     }
-    auto it = std::find(m_map.begin(), m_map.end(), unicode);
-    if (it == m_map.end()) {
-        return false;
-    }
-    code = static_cast<uint32_t>(it - m_map.begin());
-    return true;
+    return false;
 }

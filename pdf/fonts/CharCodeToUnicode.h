@@ -32,9 +32,13 @@ public:
     // Up to `capacity` values of `code` into `out`; returns how many (0 when
     // the code has none).
     int GetUnicode(uint32_t code, uint32_t* out, int capacity) const;
-    // The code whose (first) value is `unicode`: multi-value entries first,
-    // then the lowest code of the array.
+    // The code that stands for `unicode` alone: the lowest code of the
+    // array, else a list entry of that one value. A code of several values
+    // (a ligature) never answers: its glyph draws more than the character.
     bool FindCode(uint32_t& code, uint32_t unicode) const;
+    // The code whose values are exactly the `count` values given (a
+    // ligature glyph for its letters); FindCode for a single value.
+    bool FindCodeForValues(uint32_t& code, const uint32_t* values, int count) const;
     // Sets the values of `code`; beyond kMaxUnicodeValues they are dropped.
     void SetEntry(uint32_t code, const uint32_t* values, int count);
     // Sets `code` from a destination of `digitCount` hex digits: up to four

@@ -229,6 +229,14 @@ int CPdfCIDFont::GetCodeForUnicode(uint32_t& code, uint32_t unicode) const
     return 1;
 }
 
+uint32_t CPdfCIDFont::GetCodeForUnicodes(const uint32_t* unicode, int count) const
+{
+    uint32_t code = 0;
+    if (!m_cmap || !m_toUnicode || !m_toUnicode->FindCodeForValues(code, unicode, count))
+        return 0;
+    return code;
+}
+
 double CPdfCIDFont::GetCharWidth(uint32_t code) const
 {
     return m_cmap ? WidthOf(code) : 0;

@@ -38,6 +38,7 @@ public:
                     int unicodeCapacity, int& unicodeCount, double& dx, double& dy, double& originX,
                     double& originY) const override;
     int GetCodeForUnicode(uint32_t& code, uint32_t unicode) const override;
+    uint32_t GetCodeForUnicodes(const uint32_t* unicode, int count) const override;
     // The CID's advance, as GetNextChar gives it.
     double GetCharWidth(uint32_t code) const override;
     const char* GetCharName(uint32_t) const override { return nullptr; }

@@ -55,6 +55,9 @@ public:
                             double& originY) const = 0;
     // The code that shows `unicode` (0 when the font has none). Returns 1.
     virtual int GetCodeForUnicode(uint32_t& code, uint32_t unicode) const = 0;
+    // The code of one glyph that shows the `count` characters `unicode`
+    // (a ligature for its letters); 0 when the font has none.
+    virtual uint32_t GetCodeForUnicodes(const uint32_t* unicode, int count) const = 0;
     // Advance of a code in text space units.
     virtual double GetCharWidth(uint32_t code) const = 0;
     // Glyph name of a code, or null (always null for composite fonts).

@@ -125,6 +125,14 @@ int CPdf8BitFont::GetCodeForUnicode(uint32_t& code, uint32_t unicode) const
     return 1;
 }
 
+uint32_t CPdf8BitFont::GetCodeForUnicodes(const uint32_t* unicode, int count) const
+{
+    uint32_t code = 0;
+    if (!m_toUnicode || !m_toUnicode->FindCodeForValues(code, unicode, count))
+        return 0;
+    return code;
+}
+
 double CPdf8BitFont::GetCharWidth(uint32_t code) const
 {
     return code < 256 ? m_widths[code] : 0;

@@ -22,6 +22,7 @@ public:
                     int unicodeCapacity, int& unicodeCount, double& dx, double& dy, double& originX,
                     double& originY) const override;
     int GetCodeForUnicode(uint32_t& code, uint32_t unicode) const override;
+    uint32_t GetCodeForUnicodes(const uint32_t* unicode, int count) const override;
     double GetCharWidth(uint32_t code) const override;
     const char* GetCharName(uint32_t code) const override;
 

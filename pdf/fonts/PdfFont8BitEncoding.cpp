@@ -3,6 +3,7 @@
 // the Differences over it, then the glyph list and the ToUnicode map.
 
 #include <cstdint>
+#include <vector>
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
@@ -140,11 +141,28 @@ void CPdf8BitFont::ApplyDifferences(CPdfDictionary& encoding)
 
 void CPdf8BitFont::BuildToUnicode(CPdfDictionary& dictionary)
 {
+    // Most names give one value; ligature names ("f_f_i") give several,
+    // which the map keeps apart from the array.
     uint32_t values[256] = {};
+    struct Ligature {
+        uint32_t code;
+        int count;
+        uint32_t values[CPdfFontGlobals::kMaxGlyphNameValues];
+    };
+    std::vector<Ligature> ligatures;
     for (size_t code = 0; code < 256; ++code) {
-        if (m_glyphNames[code])
-            values[code] = CPdfFontGlobals::GlyphNameToUnicode(m_glyphNames[code]);
+        if (!m_glyphNames[code])
+            continue;
+        Ligature named{static_cast<uint32_t>(code), 0, {}};
+        named.count = CPdfFontGlobals::GlyphNameToUnicodes(m_glyphNames[code], named.values,
+                                                           CPdfFontGlobals::kMaxGlyphNameValues);
+        if (named.count == 1)
+            values[code] = named.values[0];
+        else if (named.count > 1)
+            ligatures.push_back(named);
     }
     m_toUnicode.reset(CCharCodeToUnicode::FromUnicodeArray(values));
+    for (const Ligature& ligature : ligatures)
+        m_toUnicode->SetEntry(ligature.code, ligature.values, ligature.count);
     m_toUnicode = LoadToUnicode(dictionary, 8, std::move(m_toUnicode));
 }

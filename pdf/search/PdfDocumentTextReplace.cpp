@@ -50,8 +50,11 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
         for (const size_t k : onPage) {
             const CPdfReplacementRequest& request = requests[k];
             const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
+            // Where the search found it: of a tag that occurs more than once
+            // on the page, the occurrence this request was made for.
+            const int location = request.locations.empty() ? -1 : request.locations.front();
             const ReplacementRect rect =
-                ReplaceText(*stream, oldText, request.replacement, &m_document.GetWarningSink());
+                ReplaceText(*stream, oldText, request.replacement, &m_document.GetWarningSink(), location);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(m_document, p, rect);

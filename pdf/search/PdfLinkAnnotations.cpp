@@ -4,6 +4,7 @@
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfPageContents.h"
+#include "pdf/content/TagCharacters.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/search/PdfReplacementRequest.h"
@@ -64,6 +65,29 @@ double TruncatedNumber(const CPdfArray& rect, int index)
         return 0.0;
     const double limit = std::numeric_limits<int>::max();
     return static_cast<double>(static_cast<int>(std::fmax(-limit, std::fmin(limit, value))));
+}
+
+// Replaces every occurrence of `pattern` in a link target (bytes), the
+// target's characters compared as the search read them (NormalizeTagChar).
+void ReplaceInTarget(CPdfString& uri, const std::wstring& pattern, const std::string& replacement)
+{
+    const std::string bytes(uri.GetData(), static_cast<size_t>(uri.GetLength()));
+    // One character per byte, so positions carry over.
+    const std::wstring target = NormalizeTagText(WideFromWinAnsi(bytes));
+    if (pattern.empty() || target.size() != bytes.size())
+        return;
+    std::string result;
+    size_t from = 0;
+    for (size_t found = target.find(pattern); found != std::wstring::npos;
+         found = target.find(pattern, from)) {
+        result.append(bytes, from, found - from);
+        result += replacement;
+        from = found + pattern.size();
+    }
+    if (from == 0)
+        return;
+    result.append(bytes, from, std::string::npos);
+    uri.SetBytes(result.data(), static_cast<int>(result.size()));
 }
 
 } // namespace
@@ -134,8 +158,10 @@ bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
                 uri->ToBytes();
                 if (uri->GetLength() == 0)
                     continue;
-                const std::wstring target =
-                    WideFromWinAnsi(std::string_view(uri->GetData(), static_cast<size_t>(uri->GetLength())));
+                // Read as page text is read, so that a tag gives one field
+                // wherever it is written (a space written as %09 or %A0).
+                const std::wstring target = NormalizeTagText(
+                    WideFromWinAnsi(std::string_view(uri->GetData(), static_cast<size_t>(uri->GetLength()))));
                 const auto& reference = static_cast<const CPdfIndirectRef&>(*element);
                 if (!open.empty()) {
                     if (close.empty())
@@ -174,7 +200,7 @@ bool CPdfDocumentSearch::ReplaceInLinkAnnotations(const std::vector<CPdfReplacem
     // the pages are walked once, each with its requests in list order.
     struct LinkRequest {
         const CPdfReplacementRequest* request;
-        std::string pattern;
+        std::wstring pattern;
         std::string replacement;
     };
     std::vector<LinkRequest> links;
@@ -184,8 +210,8 @@ bool CPdfDocumentSearch::ReplaceInLinkAnnotations(const std::vector<CPdfReplacem
             continue;
         // A value the code page cannot hold becomes empty, so the tag is
         // removed rather than written with substitute characters.
-        LinkRequest link{&request, {}, {}};
-        WinAnsiFromWide(request.openBracket + request.text + request.closeBracket, link.pattern);
+        LinkRequest link{
+            &request, NormalizeTagText(request.openBracket + request.text + request.closeBracket), {}};
         WinAnsiFromWide(request.replacement, link.replacement);
         if (request.page > 0)
             byPage.AddForPage(links.size(), request.page);
@@ -228,7 +254,7 @@ bool CPdfDocumentSearch::ReplaceInLinkAnnotations(const std::vector<CPdfReplacem
                     uri->ToBytes();
                     if (uri->GetLength() == 0)
                         continue;
-                    uri->ReplaceAll(link.pattern, link.replacement);
+                    ReplaceInTarget(*uri, link.pattern, link.replacement);
                 }
             }
         }

@@ -12,6 +12,9 @@
 #include "pdf/search/TagFinder.h"
 #include "pdf/search/WinAnsiText.h"
 
+#include <algorithm>
+#include <string_view>
+
 bool IsMailtoAddress(const std::wstring& word)
 {
     if (word.find(L"mailto:") == std::wstring::npos || word.find(L'@') == std::wstring::npos)
@@ -27,9 +30,54 @@ bool IsMailtoAddress(const std::wstring& word)
 
 namespace {
 
+bool StartsWithNoCase(const std::wstring& word, std::wstring_view prefix)
+{
+    if (word.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        wchar_t c = word[i];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// A mail address: something before a single "@" and a dotted domain after it.
+bool IsMailAddress(const std::wstring& word)
+{
+    const size_t at = word.find(L'@');
+    if (at == 0 || at == std::wstring::npos || word.find(L'@', at + 1) != std::wstring::npos)
+        return false;
+    const size_t dot = word.find(L'.', at + 1);
+    return dot != std::wstring::npos && dot > at + 1 && dot + 1 < word.size();
+}
+
+// A word written as a web or mail address.
 bool LooksLikeAddress(const std::wstring& word)
 {
-    return IsMailtoAddress(word) || word.rfind(L"http://", 0) == 0 || word.rfind(L"www", 0) == 0;
+    return IsMailtoAddress(word) || StartsWithNoCase(word, L"http://") ||
+           StartsWithNoCase(word, L"https://") || StartsWithNoCase(word, L"www") ||
+           StartsWithNoCase(word, L"mailto:") || IsMailAddress(word);
+}
+
+// The word with each of its tags standing as one letter, so that what makes
+// it an address is its own text, not a tag's: "-8-Email$me@example.com-8-"
+// alone is a tag with a default value, "name@-8-Domain-8-.com" an address.
+std::wstring WithTagsAsLetters(const std::wstring& word, const std::wstring& open, const std::wstring& close,
+                               const std::vector<std::wstring>& tags, const std::vector<int>& positions)
+{
+    std::wstring masked;
+    size_t from = 0;
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const auto at = static_cast<size_t>(positions[t]);
+        masked.append(word, from, at - from);
+        masked += L'x';
+        from = at + open.size() + tags[t].size() + close.size();
+    }
+    masked.append(word, std::min(from, word.size()));
+    return masked;
 }
 
 } // namespace
@@ -63,11 +111,15 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
             if (!Pages().GetPageWords(p, words))
                 continue;
             for (const TextWord& word : words) {
-                if (!LooksLikeAddress(word.text))
+                if (open.empty() != close.empty()) {
+                    if (LooksLikeAddress(word.text))
+                        throw PdfExcpt(kContext,
+                                       "Invalid hyperlink search request - one of brackets is missing");
                     continue;
-                if (open.empty() != close.empty())
-                    throw PdfExcpt(kContext, "Invalid hyperlink search request - one of brackets is missing");
+                }
                 if (open.empty()) {
+                    if (!LooksLikeAddress(word.text))
+                        continue;
                     auto result = std::make_unique<CPlainTextHyperlink>();
                     result->text = word.text;
                     result->scope = ScopeHyperlinks;
@@ -81,6 +133,10 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
                 std::vector<std::wstring> tags;
                 std::vector<int> positions;
                 FindTags(word.text, open, close, tags, positions);
+                if (tags.empty() ||
+                    (!IsMailtoAddress(word.text) &&
+                     !LooksLikeAddress(WithTagsAsLetters(word.text, open, close, tags, positions))))
+                    continue;
                 for (size_t t = 0; t < tags.size(); ++t) {
                     auto result = std::make_unique<CPlainTextHyperlink>();
                     result->locations.push_back(word.position + positions[t]);

@@ -4,67 +4,182 @@
 #include "pdf/base/PdfWarning.h"
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/content/ShownStrings.h"
+#include "pdf/content/TagCharacters.h"
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/search/TagFinder.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// The code that shows c in the font, 0 when there is none. The font's map
-// also holds its base encoding, so a subset font answers for characters it
-// has no glyph for; there such a code lies outside the width table (no
-// advance) and would draw .notdef, so it counts as no code.
-std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width)
+// Whether a code found for some text can draw it. The font's map also holds
+// its base encoding, so a subset font answers for characters it has no
+// glyph for; there such a code lies outside the width table (no advance)
+// and would draw .notdef, so it counts as no code.
+std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
 {
-    const std::uint32_t code = ContentFontAccess::CodeForUnicode(font, static_cast<std::uint32_t>(c));
     if (code == 0)
         return 0;
-    width = ContentFontAccess::Decode(font, code).width;
+    std::u16string text;
+    width = ContentFontAccess::Decode(font, code, text).width;
     const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
     if (embedded && !font.IsCIDFont() && width == 0)
         return 0;
     return code;
 }
 
+// The code that shows c in the font, 0 when there is none.
+std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width)
+{
+    return UsableCode(font, ContentFontAccess::CodeForUnicode(font, static_cast<std::uint32_t>(c)), width);
+}
+
+// Ligature glyphs by the letters they draw, longest first.
+struct Ligature {
+    std::wstring_view letters;
+    std::uint32_t unicode;
+};
+constexpr Ligature kLigatures[] = {{L"ffi", 0xFB03}, {L"ffl", 0xFB04}, {L"ff", 0xFB00},
+                                   {L"fi", 0xFB01},  {L"fl", 0xFB02},  {L"st", 0xFB06}};
+
+// The code that draws the text from `at` on, and how many of its characters
+// it draws; 0 when the font has none. A white-space character the font
+// lacks is drawn with another white-space glyph it has (one producer's
+// space reads as a tab); a letter a subset font holds only inside a
+// ligature glyph ("f" of "fi") is drawn with that glyph.
+std::uint32_t EncodeAt(CPdfFont& font, std::wstring_view text, size_t at, size_t& taken, double& width)
+{
+    taken = 1;
+    const wchar_t c = text[at];
+    if (const std::uint32_t code = CodeFor(font, c, width))
+        return code;
+    if (IsWhiteSpaceUnit(c)) {
+        for (const wchar_t other : {L' ', L'\x00A0', L'\t'}) {
+            if (const std::uint32_t code = other != c ? CodeFor(font, other, width) : 0)
+                return code;
+        }
+        return 0;
+    }
+    for (const Ligature& ligature : kLigatures) {
+        if (text.substr(at, ligature.letters.size()) != ligature.letters)
+            continue;
+        std::uint32_t code = CodeFor(font, static_cast<wchar_t>(ligature.unicode), width);
+        if (code == 0) {
+            std::uint32_t letters[3];
+            for (size_t i = 0; i < ligature.letters.size(); ++i)
+                letters[i] = static_cast<std::uint32_t>(ligature.letters[i]);
+            code = UsableCode(
+                font, font.GetCodeForUnicodes(letters, static_cast<int>(ligature.letters.size())), width);
+        }
+        if (code != 0) {
+            taken = ligature.letters.size();
+            return code;
+        }
+    }
+    return 0;
+}
+
+// The entries of the edit order from `start` on that spell `text` (each
+// entry's whole text, and the space it reads before it unless it is the
+// first); empty when they do not. Removed entries are passed over.
+std::vector<size_t> RunSpelling(const CPdfContentStream& stream, const TextEditOrder& order,
+                                const std::vector<TextItem>& items, size_t start, const std::wstring& text)
+{
+    std::vector<size_t> run;
+    size_t matched = 0;
+    for (size_t k = start; k < order.chars.size() && matched < text.size(); ++k) {
+        if (order.chars[k] == TextEditOrder::kRemoved)
+            continue;
+        const TextItem& item = items[order.items[k]];
+        const std::u16string_view units = stream.ItemText(item);
+        if (k != start && CPdfContentStream::ReadsSpaceBefore(item, true)) {
+            if (text[matched] != L' ')
+                return {};
+            if (++matched == text.size())
+                break; // the text ends with the space before this item
+        }
+        if (units.size() > text.size() - matched)
+            return {}; // the text would end inside this item's characters
+        for (const char16_t unit : units) {
+            if (NormalizeTagChar(static_cast<wchar_t>(unit)) != text[matched++])
+                return {};
+        }
+        run.push_back(k);
+    }
+    if (matched < text.size())
+        return {};
+    return run;
+}
+
+// The entry of the item whose text began at `position` when the edit order
+// was made; false when no item's text began there. `removed` tells that a
+// replacement has emptied it since.
+bool EntryAtPosition(const TextEditOrder& order, int position, size_t& entry, bool& removed)
+{
+    if (position < 0 || position > 0x7FFFFFFF - 1)
+        return false;
+    const std::uint32_t wanted = 2 * static_cast<std::uint32_t>(position) + 1;
+    const auto& starts = order.textStarts;
+    const auto at = std::lower_bound(starts.begin(), starts.end(), wanted);
+    if (at == starts.end() || *at != wanted)
+        return false;
+    const auto item = static_cast<std::uint32_t>(at - starts.begin());
+    // Entries are only ever inserted: an item's entry lies at or after its number.
+    for (size_t k = item; k < order.items.size(); ++k) {
+        if (order.items[k] == item) {
+            entry = k;
+            removed = order.chars[k] == TextEditOrder::kRemoved;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText, IPdfWarningSink* warnings)
+                            const std::wstring& newText, IPdfWarningSink* warnings, int location)
 {
     ReplacementRect rect;
     if (oldText.empty())
         return rect;
-    // The first run of items that still show a character (removed ones are
-    // skipped) and spell oldText. A book's page is searched once per tag on
-    // it, so the scan walks the compact characters of the edit order.
     TextEditOrder& order = stream.GetEditOrder();
+    // The items are reached through the stream's list without reading it
+    // through GetTextItems, which would put the edit order in place.
+    std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+
+    // The occurrence the search found at `location` when it is still there.
+    // One that a replacement removed was already replaced (another
+    // delimiter pair's tag overlapping it): nothing more happens.
+    std::vector<size_t> match;
+    size_t entry = 0;
+    bool removed = false;
+    const bool located = EntryAtPosition(order, location, entry, removed);
+    if (located && removed)
+        return rect;
+    if (located && order.chars[entry] == oldText[0])
+        match = RunSpelling(stream, order, items, entry, oldText);
+    // Otherwise the first run of items that still show characters (removed
+    // ones are skipped) and spell oldText. A book's page is searched once
+    // per tag on it, so the scan for its first character walks the compact
+    // characters of the edit order.
     const std::vector<wchar_t>& chars = order.chars;
-    const size_t length = oldText.size();
-    std::vector<size_t> match; // positions in the edit order
-    match.reserve(length);
     const wchar_t* const begin = chars.data();
     const wchar_t* const end = begin + chars.size();
-    for (const wchar_t* at = begin; at < end && match.size() < length; ++at) {
+    for (const wchar_t* at = begin; match.empty() && at < end; ++at) {
         // Removed items never equal a character of the text.
         at = std::wmemchr(at, oldText[0], static_cast<size_t>(end - at));
         if (!at)
             break;
-        match.assign(1, static_cast<size_t>(at - begin));
-        for (size_t k = match.front() + 1; k < chars.size() && match.size() < length; ++k) {
-            if (chars[k] == TextEditOrder::kRemoved)
-                continue;
-            if (chars[k] != oldText[match.size()])
-                break;
-            match.push_back(k);
-        }
+        match = RunSpelling(stream, order, items, static_cast<size_t>(at - begin), oldText);
     }
-    if (match.size() < length)
+    if (match.empty())
         return rect;
 
-    // The items are reached through the stream's list without reading it
-    // through GetTextItems, which would put the edit order in place.
-    std::vector<TextItem>& items = stream.GetTextItemsInEdit();
     const TextItem first = items[order.items[match.front()]];
     rect.x1 = rect.oldX1 = first.x;
     rect.y1 = rect.oldY1 = first.y;
@@ -73,24 +188,52 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     std::vector<std::uint32_t> addedItems;
     std::vector<wchar_t> addedChars;
     double newWidth = 0.0;
-    for (const wchar_t c : newText) {
+    for (size_t at = 0; at < newText.size();) {
         double width = 0.0;
-        const std::uint32_t code = first.font ? CodeFor(*first.font, c, width) : 0;
-        if (code == 0) {
+        size_t taken = 1;
+        const std::uint32_t code = first.font ? EncodeAt(*first.font, newText, at, taken, width) : 0;
+        const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && first.font;
+        if (code == 0 && !gap) {
             // The font cannot show it.
             if (warnings)
                 warnings->Warn({"Character left out of a replacement: the font cannot show it",
                                 PdfLocation::Page(stream.GetPage())});
+            ++at;
             continue;
         }
+        // The item reads as the characters it draws, so a later search of
+        // the page finds the new text; the code is what the string is
+        // rebuilt from.
+        char16_t units[6];
+        size_t length = 0;
+        for (size_t i = at; i < at + taken; ++i) {
+            const auto value = static_cast<std::uint32_t>(newText[i]);
+            if (value > 0xFFFF && value <= 0x10FFFF) {
+                units[length++] = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+                units[length++] = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+            } else {
+                units[length++] = static_cast<char16_t>(value);
+            }
+        }
+        at += taken;
+        if (gap) {
+            // A font without any space glyph (TeX's): the space is a move.
+            units[0] = u' ';
+            length = 1;
+            width = kGapThousandths / 1000.0;
+        }
         TextItem item;
-        item.text.assign(1, static_cast<wchar_t>(code));
+        item.text = stream.GetItemTexts().Make(units, length);
+        item.code = static_cast<std::uint16_t>(code);
+        item.drawnAsGap = gap;
         item.composite = first.composite;
         item.showIndex = first.showIndex;
         item.font = first.font;
         item.modified = true;
+        // The gap before the old text stays before the new one.
+        item.spaceBefore = addedItems.empty() && first.spaceBefore;
         addedItems.push_back(static_cast<std::uint32_t>(items.size()));
-        addedChars.push_back(NormalizeTagChar(item.text[0]));
+        addedChars.push_back(NormalizeTagChar(static_cast<wchar_t>(units[0])));
         items.push_back(std::move(item));
         newWidth += width * first.fontHeight;
     }
@@ -103,6 +246,11 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         item.modified = true;
         order.chars[m] = TextEditOrder::kRemoved;
     }
+    // The gaps a TJ array left between the old text's strings spaced
+    // letters that are gone: the new text takes its own room.
+    const int lastShow = items[order.items[match.back()]].showIndex;
+    if (lastShow != first.showIndex)
+        stream.CloseMovesBetween(first.showIndex, lastShow);
     const auto at = static_cast<std::ptrdiff_t>(match.back());
     order.items.insert(order.items.begin() + at, addedItems.begin(), addedItems.end());
     order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());

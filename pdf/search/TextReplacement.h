@@ -16,12 +16,16 @@ struct ReplacementRect {
     bool IsEmpty() const { return x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0; }
 };
 
-// Replaces the first occurrence of oldText in the page text: its items are
-// emptied and items with the new text's codes in the old text's font are
-// put in their place. Characters the font has no code for are left out,
+// Replaces an occurrence of oldText in the page text: its items are emptied
+// and items with the new text's codes in the old text's font are put in
+// their place. The occurrence is the one whose text began at `location` of
+// the page text a search saw (as its result says), else the first one; an
+// occurrence at `location` that an earlier replacement removed is not
+// looked for elsewhere. Characters the font has no code for are left out,
 // each one told to `warnings` when given.
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText, IPdfWarningSink* warnings = nullptr);
+                            const std::wstring& newText, IPdfWarningSink* warnings = nullptr,
+                            int location = -1);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

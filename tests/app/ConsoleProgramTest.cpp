@@ -51,7 +51,7 @@ TEST(ConsoleProgramTest, ListsAndBrandsTheBundledExample)
     EXPECT_EQ(list.output, "Your Name\t\ttext\n"
                            "Email\tsupport@example.com\ttext\n"
                            "Website\thttps://example.com\ttext,link\n"
-                           "Affiliate\t\ttext,link\n");
+                           "Affiliate\t\turl,link\n"); // in an address written in the text
     EXPECT_EQ(FolderContents(dir.Path()),
               (std::map<std::string, std::string>{{"ebook.pdf", ReadFileBytes(book)}}));
     EXPECT_TRUE(std::filesystem::is_empty(settings.Path())); // no settings written

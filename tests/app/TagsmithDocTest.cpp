@@ -305,3 +305,35 @@ TEST(TagsmithDoc, WaitWhileStateTellsWhetherTheStateStayed)
     EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s)); // already different: no wait
     EXPECT_EQ(doc.GetState(), JobState::Idle);
 }
+
+// With the tags in the text left alone, a tag inside an address written in
+// the text is still replaced there, and only there.
+TEST(TagsmithDoc, TagsInWrittenAddressesAreBrandedWithTextTagsLeftAlone)
+{
+    ScopedTempDir dir;
+    const std::string input = WriteLinkedPage(
+        dir.File("book.pdf"),
+        "BT /F1 12 Tf 72 700 Td (By -8-Name-8- at www.example.com/?ref=-8-Name-8- and -8-Other-8-) Tj ET",
+        "[]", {});
+    const std::string output = dir.File("out.pdf");
+    CMessageQueue queue;
+    CTagsmithDoc doc;
+    doc.AddListener(&queue);
+    doc.ProcessAllTags = false;
+    doc.StartLoad(WideFromUtf8(input));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+    std::vector<TagField> fields;
+    doc.GetFields(fields);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_TRUE(fields[0].inText && fields[0].inPlainTextUrl);
+    EXPECT_TRUE(fields[1].inText && !fields[1].inPlainTextUrl);
+
+    doc.SetReady();
+    doc.StartBrand(WideFromUtf8(output), {L"Ada", L"Bob"});
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Branding, 60s));
+    EXPECT_EQ(doc.GetState(), JobState::Idle) << WideToUtf8(doc.GetErrorText());
+    EXPECT_NE(PdfToText(output).find("By -8-Name-8- at www.example.com/?ref=Ada and -8-Other-8-"),
+              std::string::npos)
+        << PdfToText(output);
+}

@@ -150,12 +150,7 @@ TEST(PageContentTest, ClosingForgetsTheCachedPagesOfTheDocument)
     ScopedTempDir dir;
     const std::string first = WriteHandMadePdf(dir.File("a.pdf"), {{{kLine1}}});
     const std::string second = WriteHandMadePdf(dir.File("b.pdf"), {{{kLine2}}});
-    const auto pageText = [](CPdfContentStream* stream) {
-        std::wstring text;
-        for (const TextItem& item : stream->GetTextItems())
-            text += item.text;
-        return text;
-    };
+    const auto pageText = [](CPdfContentStream* stream) { return stream->GetPageText(); };
 
     // Page 1 of the next document must not be answered from the cache of the
     // last one, whether the document is closed first or loaded over.

@@ -6,6 +6,7 @@
 #include "pdf/document/PdfDocument.h"
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
+#include "support/TypesetPdfs.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,91 @@ TEST(LibreOfficePages, ParagraphsAndColumnsHoldTheWordsOfPdftotext)
     ASSERT_FALSE(pdf.empty()) << "LibreOffice did not convert the page";
     EXPECT_TRUE(HasWordsOf(pdf, 1, true));
     EXPECT_TRUE(HasWordsOf(pdf, 2, false));
+}
+
+namespace {
+
+// The text the typesetting tests set: ligatures (ff, fi, fl, ffi, ffl),
+// kerned pairs, tags with a space and with a ligature, an address.
+const char* const kTypesetText =
+    "Welcome -8-Your Name-8- to the affiliate office. Your ID is -8-AffiliateID-8- for the final "
+    "offer. Kerned words: AVATAR, Type, WAVE, baffle, flight, waffle. Visit www.example.com/?ref=-8-Shop-8- "
+    "today, and read on: the official text goes on for a while, so that lines break and the words "
+    "of a justified paragraph stretch across the page.";
+
+// Our page text, split into words the way pdftotext's is, is pdftotext's.
+// With `joinsAllowed`, two of pdftotext's words may be one of ours (see
+// the groff test), but never the other way round: we add no space inside a
+// word and lose no text.
+void ExpectWordsOfPdftotext(const std::string& file, bool joinsAllowed = false)
+{
+    CPdfDocument document;
+    document.Load(file);
+    for (int page = 1; page <= document.GetPageCount(); ++page) {
+        const std::vector<std::wstring> ours = ComparableWords(SortedPageText(document, page));
+        const std::vector<std::wstring> theirs = ComparableWords(WideFromUtf8(PdfToText(file, page)));
+        EXPECT_FALSE(theirs.empty());
+        if (!joinsAllowed) {
+            EXPECT_EQ(ours, theirs) << file << " page " << page;
+            continue;
+        }
+        size_t next = 0;
+        for (const std::wstring& word : ours) {
+            std::wstring joined;
+            while (next < theirs.size() && joined.size() < word.size())
+                joined += theirs[next++];
+            EXPECT_EQ(joined, word) << file << " page " << page << ": ours is not a run of pdftotext's words";
+        }
+        EXPECT_EQ(next, theirs.size()) << file << " page " << page;
+    }
+}
+
+} // namespace
+
+// pdfTeX draws word spaces as TJ numbers and ligatures as one glyph.
+TEST(TypesetPages, PdfTexReadsLikePdftotext)
+{
+    if (!HaveProgram("pdflatex"))
+        GTEST_SKIP() << "pdflatex is not installed";
+    ScopedTempDir dir;
+    const std::string pdf = PdfFromLatex(
+        dir.Path(), "tex",
+        std::string("\\documentclass{article}\n\\begin{document}\n\\section{Official Profile}\n") +
+            kTypesetText +
+            "\n\n\\textbf{Bold -8-Your Name-8-} and \\textit{italic office}.\n"
+            "\\end{document}\n");
+    ASSERT_FALSE(pdf.empty()) << "pdflatex made no PDF";
+    ExpectWordsOfPdftotext(pdf);
+}
+
+// groff through Ghostscript: fi ligatures by glyph name, word spacing (Tw),
+// strings cut by moves within a line, kerning written as a space that word
+// spacing takes back ("(VA T)"). Ghostscript also writes a word space as
+// character spacing between two letters ("(,a)" with 3 Tc): that reads as
+// one word, as letter-spaced text does (pdftotext splits it).
+TEST(TypesetPages, GroffReadsLikePdftotext)
+{
+    if (!HaveProgram("groff") || !HaveProgram("ps2pdf"))
+        GTEST_SKIP() << "groff or ps2pdf is not installed";
+    ScopedTempDir dir;
+    const std::string pdf = PdfFromGroffMs(dir.Path(), "groff",
+                                           std::string(".NH\nOfficial Profile\n.PP\n") + kTypesetText + "\n");
+    ASSERT_FALSE(pdf.empty()) << "groff made no PDF";
+    ExpectWordsOfPdftotext(pdf, true);
+}
+
+// Chromium places every glyph with its own move; its ToUnicode gives
+// U+FB01 and U+FB03 for the ligature glyphs.
+TEST(TypesetPages, ChromiumReadsLikePdftotext)
+{
+    if (!HaveProgram("chromium") && !HaveProgram("chromium-browser"))
+        GTEST_SKIP() << "chromium is not installed";
+    ScopedTempDir dir;
+    const std::string pdf =
+        PdfFromChromium(dir.Path(), "chromium",
+                        std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                                    "<h1>Official Profile</h1><p style=\"text-align: justify\">") +
+                            kTypesetText + "</p></body></html>");
+    ASSERT_FALSE(pdf.empty()) << "chromium made no PDF";
+    ExpectWordsOfPdftotext(pdf);
 }

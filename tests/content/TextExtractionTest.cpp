@@ -8,6 +8,7 @@
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfString.h"
+#include "support/EbookMakers.h"
 #include "support/ObjectFixtures.h"
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
@@ -49,7 +50,7 @@ TEST(TextExtractionTest, ShownCodesBecomeItemsWithGeometry)
     Pages pages(One("BT /F1 12 Tf 72 700 Td (Hi) Tj ET"));
     const auto& items = pages.Page(1).GetTextItems();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(std::wstring_view(items[0].text), L"H");
+    EXPECT_EQ(pages.Page(1).ItemText(items[0]), u"H");
     EXPECT_EQ(items[0].code, 'H');
     EXPECT_DOUBLE_EQ(items[0].x, 72);
     EXPECT_DOUBLE_EQ(items[0].y, 700);
@@ -76,9 +77,10 @@ TEST(TextExtractionTest, SpacingOperandsReadAlikeAsIntegerOrReal)
     ASSERT_EQ(reals.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(integers[i].x2 - integers[i].x, reals[i].x2 - reals[i].x) << i;
-    // The space is widened by the word spacing, scaled by the font height.
+    // Character and word spacing are text space units, added as they are.
     const double spaceWidth = integers[1].x2 - integers[1].x;
-    EXPECT_NEAR(spaceWidth, 0.278 * 10 + 0.278 * 2 + 10 * 3, 1e-9);
+    EXPECT_NEAR(spaceWidth, 0.278 * 10 + 2 + 3, 1e-9);
+    EXPECT_NEAR(integers[0].x2 - integers[0].x, 0.556 * 10 + 2, 1e-9);
 }
 
 TEST(TextExtractionTest, StringsWithoutAMoveContinueOneRun)
@@ -150,11 +152,11 @@ TEST(TextExtractionTest, ReadingOrderByRotation)
     Pages pages({HandPage{{content}, 0}, HandPage{{content}, 180}, HandPage{{content}, 270}});
     CPdfContentStream& upright = pages.Page(1);
     upright.SortTextItems();
-    EXPECT_EQ(upright.GetPageText(), L"abc");
+    EXPECT_EQ(upright.GetPageText(), L"a b c"); // far apart: words of their own
     for (int page : {2, 3}) {
         CPdfContentStream& rotated = pages.Page(page);
         rotated.SortTextItems();
-        EXPECT_EQ(rotated.GetPageText(), L"cba") << page;
+        EXPECT_EQ(rotated.GetPageText(), L"c b a") << page;
     }
 }
 
@@ -168,10 +170,10 @@ TEST(TextExtractionTest, ReadingOrderOnAPageTurnedBy90)
                  HandPage{{"BT /F1 10 Tf 72 600 Td (lower) Tj 0 100 Td (upper) Tj ET"}, 90}});
     CPdfContentStream& turned = pages.Page(1);
     turned.SortTextItems();
-    EXPECT_EQ(turned.GetPageText(), L"abc");
+    EXPECT_EQ(turned.GetPageText(), L"a b c");
     CPdfContentStream& upright = pages.Page(2);
     upright.SortTextItems();
-    EXPECT_EQ(upright.GetPageText(), L"upperlower");
+    EXPECT_EQ(upright.GetPageText(), L"upper lower");
 }
 
 TEST(TextExtractionTest, BasicSetCoverage)
@@ -282,4 +284,133 @@ TEST(TextExtractionTest, DeepSaveNestingIsBounded)
         content += " Q";
     Pages pages(One(content));
     EXPECT_EQ(pages.Page(1).GetPageText(), L"z");
+}
+
+namespace {
+
+// One page with /F1 Helvetica (WinAnsiEncoding); /F4 Helvetica whose
+// ToUnicode maps code 1 to "ffi", 2 to U+FB01, 3 to "Hello!", 4 to U+1F600
+// (a surrogate pair), 6 to "ss" and 32 (the space) to a tab; /F5 Helvetica whose
+// Differences name codes 1 to 5 /fi /f_f_l /uniFB00 /s_t /germandbls.
+std::string FontsPdf(const std::string& path, const std::string& content)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "6 beginbfchar <01> <006600660069> <02> <FB01> <03> <00480065006C006C006F0021>\n"
+                             "<04> <D83DDE00> <20> <0009> <06> <00730073> endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    return WriteObjectsPdf(
+        path,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R /F4 6 0 R /F5 7 0 R >> >> >>",
+         StreamBody(content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 8 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+         "[1 /fi /f_f_l /uniFB00 /s_t /germandbls] >> >>",
+         StreamBody(cmap)});
+}
+
+} // namespace
+
+// A glyph that stands for several characters (a ligature, a word) is one
+// item holding all of them; compatibility ligatures read as their letters.
+TEST(TextExtractionTest, CodesOfSeveralCharactersKeepThemAll)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(FontsPdf(dir.File("f.pdf"), "BT /F4 10 Tf 72 700 Td (O\\001ce \\002ve \\003\\004) Tj "
+                                              "/F5 10 Tf (\\001\\002\\003\\004\\005) Tj ET"));
+    CPdfContentStream& stream = *CPdfPageContents::Of(document).GetPageContentStream(1);
+    const auto& items = stream.GetTextItems();
+    ASSERT_EQ(items.size(), 16u);
+    EXPECT_EQ(stream.ItemText(items[1]), u"ffi");
+    EXPECT_EQ(items[1].code, 1);
+    EXPECT_FALSE(items[1].text.IsStoredAside());
+    EXPECT_EQ(stream.ItemText(items[5]), u"fi");
+    EXPECT_EQ(stream.ItemText(items[9]), u"Hello!");
+    EXPECT_TRUE(items[9].text.IsStoredAside());
+    EXPECT_EQ(stream.ItemText(items[10]), u"\U0001F600");
+    EXPECT_EQ(stream.GetNormalizedPageText(), L"Office five Hello!\xD83D\xDE00"
+                                    L"fifflffst\x00DF");
+    // Each code is still one item: the string rebuilds from the codes.
+    EXPECT_EQ(items[11].code, 1);
+    EXPECT_EQ(items[15].code, 5);
+}
+
+// Producers that leave a gap instead of drawing a space: the page text reads
+// a space there, and nowhere else. pdftotext reads these the same way.
+TEST(TextExtractionTest, GapsLeftForSpacesReadAsSpaces)
+{
+    const struct Case {
+        const char* content; // shown with /F1 10 Tf from 72 700 Td
+        const wchar_t* text;
+    } cases[] = {
+        {"[(Your) -333 (Name)] TJ", L"Your Name"},                       // TeX's word space
+        {"[(W) 83 (elcome) -28 (x) -100 (y)] TJ", L"Welcomexy"},         // kerning
+        {"[(Your) -120 () -120 (Name)] TJ", L"Your Name"},               // numbers add up
+        {"[(Your) -300 ( ) -300 (Name)] TJ", L"Your Name"},              // a drawn space is enough
+        {"(Your) Tj 30 0 Td (Name) Tj", L"Your Name"},                   // a move along the line
+        {"(Your) Tj 21.13 0 Td (Name) Tj", L"YourName"},                 // ... to where it ends
+        {"(Y) Tj 6.67 0 Td (o) Tj 5.56 0 Td (u) Tj", L"You"},            // one glyph per string
+        {"(Y) Tj 9 0 Td (o) Tj", L"Y o"},                                // ... and a gap
+        {"(Your) Tj 0 -12 Td (Name) Tj", L"Your Name"},                  // a new line
+        {"(Your) Tj ET BT 72 688 Td (Name) Tj", L"Your Name"},           // ... in a new text object
+        {"(of-) Tj 0 -12 Td (fice) Tj", L"of-fice"},                     // a word broken at the line end
+        {"(Your ) Tj 0 -12 Td (Name) Tj", L"Your Name"},                 // a space drawn already
+        {"(x) Tj 5 -3 Td (2) Tj", L"x2"},                                // a subscript
+        {"(Name) Tj -50 0 Td (first) Tj", L"first Name"},                // drawn out of order
+        {"2 Tc (Spaced) Tj", L"Spaced"},                                 // character spacing is no gap
+        {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 78.67 700 Tm (B) Tj", L"AB"}, // placed glyph by glyph
+        {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 82 700 Tm (B) Tj", L"A B"},
+    };
+    for (const Case& c : cases) {
+        Pages pages(One(std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET"));
+        CPdfContentStream& stream = pages.Page(1);
+        stream.SortTextItems();
+        EXPECT_EQ(stream.GetPageText(), c.text) << c.content;
+    }
+}
+
+TEST(TextExtractionTest, AWhiteSpaceGlyphOfAnyKindCountsAsDrawnSpace)
+{
+    // The space glyph read as a tab (as one producer writes it): no second
+    // space. A space that takes no room is a move, not a space.
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(FontsPdf(dir.File("t.pdf"), "BT /F4 10 Tf 72 700 Td (Your ) Tj 30 0 Td (Name) Tj ET "
+                                              "BT 72 680 Td -2.5 Tw (Your Name) Tj ET"));
+    CPdfContentStream& stream = *CPdfPageContents::Of(document).GetPageContentStream(1);
+    EXPECT_EQ(stream.GetPageText(), L"Your\tName YourName");
+    EXPECT_EQ(stream.GetNormalizedPageText(), L"Your Name YourName");
+    EXPECT_TRUE(stream.GetTextItems()[13].hiddenSpace);
+}
+
+TEST(TextExtractionTest, WordsThatCouldBeAddresses)
+{
+    Pages pages(One("BT /F1 10 Tf 72 700 Td (Visit \\(www.example.com/?r=-8-A-8-\\). Mail) Tj "
+                    "0 -20 Td (to: me@example.com, or WWW.X.ORG) Tj ET "
+                    "BT /F1 10 Tf 72 740 Td (Top line https://x.org) Tj ET"));
+    CPdfContentStream& stream = pages.Page(1);
+    // In reading order, although the items are not sorted yet.
+    std::vector<TextWord> words;
+    stream.GetWords(words);
+    stream.SortTextItems();
+    const std::wstring text = stream.GetNormalizedPageText();
+    EXPECT_EQ(
+        text,
+        L"Top line https://x.org Visit (www.example.com/?r=-8-A-8-). Mail to: me@example.com, or WWW.X.ORG");
+    std::vector<std::wstring> found;
+    for (const TextWord& word : words) {
+        found.push_back(word.text);
+        EXPECT_EQ(text.substr(static_cast<size_t>(word.position), word.text.size()), word.text);
+    }
+    EXPECT_EQ(found, (std::vector<std::wstring>{L"https://x.org", L"www.example.com/?r=-8-A-8-",
+                                                L"me@example.com", L"WWW.X.ORG"}));
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0].y, 740);
+    EXPECT_EQ(words[1].y, 700);
+    EXPECT_GT(words[1].x, 72); // after "Visit ("
+    EXPECT_EQ(words[2].y, 680);
 }

@@ -185,6 +185,7 @@ TEST(ToUnicodeMerge, LaterMappingsReplaceEarlierOnes)
 
 TEST(ToUnicodeLookup, GetUnicodeAndFindCode)
 {
+    const uint32_t values0[1] = {0x5A};
     MapPtr map = Parse("2 beginbfchar <0005> <00410042> <0007> <0041> endbfchar", 16);
     uint32_t out[2] = {};
     EXPECT_EQ(map->GetUnicode(0x05, out, 1), 1);
@@ -194,11 +195,20 @@ TEST(ToUnicodeLookup, GetUnicodeAndFindCode)
     EXPECT_EQ(map->GetUnicode(0xFFFFFFFF, out, 2), 0);
 
     uint32_t code = 0;
-    // The ligature list is searched before the array.
+    // The code of "A" alone, not the ligature that begins with it.
     ASSERT_TRUE(map->FindCode(code, 0x41));
+    EXPECT_EQ(code, 0x07u);
+    map->SetEntry(0x07, values0, 1);
+    EXPECT_FALSE(map->FindCode(code, 0x41)); // only the ligature is left: no code draws "A" alone
+    EXPECT_FALSE(map->FindCode(code, 0x42));
+    EXPECT_FALSE(map->FindCode(code, 0)); // 0 is "no value", not a character
+    const uint32_t ab[] = {0x41, 0x42};
+    ASSERT_TRUE(map->FindCodeForValues(code, ab, 2));
     EXPECT_EQ(code, 0x05u);
-    EXPECT_FALSE(map->FindCode(code, 0x42)); // only first values count
-    EXPECT_FALSE(map->FindCode(code, 0));    // 0 is "no value", not a character
+    EXPECT_FALSE(map->FindCodeForValues(code, ab, 0));
+    const uint32_t z[] = {0x5A};
+    ASSERT_TRUE(map->FindCodeForValues(code, z, 1));
+    EXPECT_EQ(code, 0x07u);
 
     uint32_t values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     map->SetEntry(0x20, values, 10);

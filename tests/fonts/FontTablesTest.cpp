@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -153,6 +155,46 @@ TEST(FontTables, GlyphNames)
             }
         }
     }
+}
+
+TEST(FontTables, GlyphNamesOfSeveralCharacters)
+{
+    const struct Case {
+        const char* name;
+        std::vector<uint32_t> unicode;
+    } cases[] = {
+        {"fi", {0xFB01}},
+        {"f_f_i", {'f', 'f', 'i'}},
+        {"T_h", {'T', 'h'}},
+        {"uniFB01", {0xFB01}},
+        {"uni00660069", {'f', 'i'}},
+        {"uni00e9", {0xE9}},
+        {"u1F600", {0x1F600}},
+        {"u00E9", {0xE9}},
+        {"fi.alt", {0xFB01}},
+        {"f_i.liga", {'f', 'i'}},
+        {"uniFB01_uni0069", {0xFB01, 'i'}},
+        {".notdef", {}},
+        {"uni", {}},
+        {"uni004", {}},
+        {"uniD800", {}},
+        {"u110000", {}},
+        {"uXYZW", {}},
+        {"f__i", {}},
+        {"_f", {}},
+        {"f_nosuchname", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        uint32_t out[CPdfFontGlobals::kMaxGlyphNameValues] = {};
+        const int count =
+            CPdfFontGlobals::GlyphNameToUnicodes(c.name, out, CPdfFontGlobals::kMaxGlyphNameValues);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + count), c.unicode) << '"' << c.name << '"';
+    }
+    // Only as many values as asked for.
+    uint32_t two[2] = {};
+    EXPECT_EQ(CPdfFontGlobals::GlyphNameToUnicodes("uni0041004200430044", two, 2), 2);
+    EXPECT_EQ(two[1], 0x42u);
 }
 
 TEST(FontTables, StandardFontMetrics)

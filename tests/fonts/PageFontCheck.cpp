@@ -45,14 +45,18 @@ void DecodeShown(const CPdfFont& font, const std::string& bytes, PageFontReport&
             AddCharacter(report.characters, values[k]);
         if (count == 0)
             continue;
-        // The reverse lookup must lead to a code that shows the same character.
+        // The reverse lookup must lead to a code that shows the same
+        // characters: the character itself, or all of a ligature's.
         uint32_t back = 0xFFFFFFFF;
-        font.GetCodeForUnicode(back, values[0]);
+        if (count == 1)
+            font.GetCodeForUnicode(back, values[0]);
+        else
+            back = font.GetCodeForUnicodes(values, count);
         uint32_t again[8];
         int againCount = 0;
         unsigned char backBytes[2] = {static_cast<unsigned char>(back), 0};
         font.GetNextChar(backBytes, 1, back, again, 8, againCount, dx, dy, ox, oy);
-        if (againCount == 0 || again[0] != values[0]) {
+        if (againCount != count || !std::equal(values, values + count, again)) {
             char line[96];
             snprintf(line, sizeof line, ": code %u shows U+%04X, whose code is %u", code, values[0], back);
             report.problems.push_back(font.GetTag() + line);

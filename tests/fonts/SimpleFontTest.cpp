@@ -73,6 +73,33 @@ TEST(SimpleFontTest, DifferencesReplaceNamesOverTheBaseEncoding)
     EXPECT_EQ(UnicodeOf(*font, 0x80), U"");
 }
 
+TEST(SimpleFontTest, GlyphNamesBeyondTheGlyphListGiveTheirCharacters)
+{
+    // How TeX, groff and font tools name ligature and unlisted glyphs.
+    FontObjects objects;
+    auto font =
+        objects.Font("<< /Subtype /Type1 /BaseFont /Custom /Encoding << /Differences "
+                     "[1 /f_f_i /uniFB01 /fi.alt /uni00660066 /u1F600 /a.sc /s_t /f_nosuch /uniD800] >> >>");
+    EXPECT_EQ(UnicodeOf(*font, 1), U"ffi");
+    EXPECT_EQ(UnicodeOf(*font, 2), U"\uFB01");
+    EXPECT_EQ(UnicodeOf(*font, 3), U"\uFB01");
+    EXPECT_EQ(UnicodeOf(*font, 4), U"ff");
+    EXPECT_EQ(UnicodeOf(*font, 5), U"\U0001F600");
+    EXPECT_EQ(UnicodeOf(*font, 6), U"a");
+    EXPECT_EQ(UnicodeOf(*font, 7), U"st");
+    EXPECT_EQ(UnicodeOf(*font, 8), U""); // "nosuch" is no glyph name we know
+    EXPECT_EQ(UnicodeOf(*font, 9), U""); // a surrogate is no character
+    // A ligature answers for its letters together, never for one of them.
+    const uint32_t ffi[] = {'f', 'f', 'i'};
+    EXPECT_EQ(font->GetCodeForUnicodes(ffi, 3), 1u);
+    EXPECT_EQ(font->GetCodeForUnicodes(ffi, 2), 4u);
+    uint32_t code = 99;
+    font->GetCodeForUnicode(code, 'f');
+    EXPECT_EQ(code, 0x66u); // StandardEncoding's own f
+    font->GetCodeForUnicode(code, 0xFB01);
+    EXPECT_EQ(code, 2u);
+}
+
 TEST(SimpleFontTest, NamedAndReferencedEncodings)
 {
     FontObjects objects;

@@ -12,6 +12,7 @@
 #include "support/EbookMakers.h"
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
+#include "support/TypesetPdfs.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,12 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
     // Search finds every tag pdftotext shows, and the link-target tags qpdf reads.
     std::multiset<std::pair<int, std::wstring>> pageTags;
     std::multiset<std::wstring> linkTags;
+    // Tags of addresses written in the text are page text too.
+    const auto inPageText = [](const CPdfSearchResult& result) {
+        return result.scope == ScopeTextStreams || dynamic_cast<const CPlainTextHyperlink*>(&result);
+    };
     for (const auto& result : results) {
-        if (result->scope == ScopeTextStreams)
+        if (inPageText(*result))
             pageTags.emplace(result->page, result->text);
         else
             linkTags.insert(result->text);
@@ -165,25 +170,14 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
         shown.insert(expectedText[page].begin(), expectedText[page].end());
     }
     std::vector<CPdfReplacementRequest> requests;
+    std::vector<const CPdfSearchResult*> inText;
     for (const auto& result : results) {
         requests.emplace_back(*result);
         requests.back().replacement = ValueFor(values, result->text);
         const std::wstring value = requests.back().replacement;
         const std::wstring tag = result->openBracket + result->text + result->closeBracket;
-        if (result->scope == ScopeTextStreams) {
-            std::wstring& text = expectedText[result->page];
-            const size_t at = text.find(WithoutSpace(tag));
-            if (at == std::wstring::npos)
-                continue; // an earlier request took it (overlapping pairs)
-            std::wstring kept;
-            for (const wchar_t c : WithoutSpace(value)) {
-                if (encodable(shown, c))
-                    kept += c;
-                else
-                    ++report.droppedCharacters;
-                ++report.replacedCharacters;
-            }
-            text.replace(at, WithoutSpace(tag).size(), kept);
+        if (inPageText(*result)) {
+            inText.push_back(result.get());
         } else {
             std::string pattern;
             std::string bytes;
@@ -195,6 +189,35 @@ Rebranding RebrandAndCheck(const std::string& input, const std::string& output,
                     target.replace(at, pattern.size(), bytes);
             }
         }
+    }
+    // The page-text replacements in page order. A tag that begins inside
+    // one replaced before is that occurrence found with another pair (the
+    // third pair's "8-Name-8" in "-8-Name-8-"): it replaces nothing more.
+    std::stable_sort(inText.begin(), inText.end(), [](const CPdfSearchResult* a, const CPdfSearchResult* b) {
+        return std::make_pair(a->page, a->locations.front()) < std::make_pair(b->page, b->locations.front());
+    });
+    std::map<int, std::pair<int, size_t>>
+        reached; // page: end of the last tag replaced, and where in the text
+    for (const CPdfSearchResult* result : inText) {
+        const std::wstring tag = result->openBracket + result->text + result->closeBracket;
+        auto& [end, from] = reached[result->page];
+        if (result->locations.front() < end)
+            continue;
+        end = result->locations.front() + static_cast<int>(tag.size());
+        std::wstring& text = expectedText[result->page];
+        const size_t at = text.find(WithoutSpace(tag), from);
+        if (at == std::wstring::npos)
+            continue;
+        std::wstring kept;
+        for (const wchar_t c : WithoutSpace(ValueFor(values, result->text))) {
+            if (encodable(shown, c))
+                kept += c;
+            else
+                ++report.droppedCharacters;
+            ++report.replacedCharacters;
+        }
+        text.replace(at, WithoutSpace(tag).size(), kept);
+        from = at + kept.size();
     }
     CPdfDocumentSearch(document).Replace(requests);
     document.CompressStreams();
@@ -329,4 +352,49 @@ TEST(EbookEndToEndTest, GhostscriptEbookIsRebranded)
                                               (website->xMax - std::atof(tokens[i - 4].c_str()) / 10)) < 1.5;
     }
     EXPECT_TRUE(underline) << contents;
+}
+
+// pdfTeX: ligature glyphs (ffi in AffiliateID) whose ToUnicode gives all
+// their letters, word spaces drawn as TJ numbers, no space glyph in the
+// fonts, a tag in a bold heading, in a link target and in an address
+// written in the text.
+TEST(EbookEndToEndTest, PdfTexEbookIsRebranded)
+{
+    if (!HaveProgram("pdflatex"))
+        GTEST_SKIP() << "pdflatex is not installed";
+    ScopedTempDir dir;
+    const std::string book = PdfFromLatex(dir.Path(), "book",
+                                          "\\documentclass{article}\n\\usepackage{hyperref}\n"
+                                          "\\begin{document}\n"
+                                          "\\section*{Official Profile of -8-Your Name-8-}\n"
+                                          "Welcome to the affiliate office of -8-Your Name-8-.\n\n"
+                                          "The final offer for -8-AffiliateID-8- is in the "
+                                          "\\href{http://www.example.com/?id=-8-AffiliateID-8-}{shop}.\n\n"
+                                          "Visit www.example.com/?ref=-8-AffiliateID-8- today.\n"
+                                          "\\end{document}\n");
+    ASSERT_FALSE(book.empty()) << "pdflatex made no PDF";
+    CPdfDocument document;
+    document.Load(book);
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, AllPairs()));
+    std::set<std::pair<std::wstring, std::string>> found;
+    for (const auto& result : results) {
+        const char* place = dynamic_cast<const CAnnotatedHyperlink*>(result.get())   ? "link"
+                            : dynamic_cast<const CPlainTextHyperlink*>(result.get()) ? "url"
+                                                                                     : "text";
+        found.emplace(result->text, place);
+    }
+    EXPECT_EQ(found, (std::set<std::pair<std::wstring, std::string>>{{L"Your Name", "text"},
+                                                                     {L"AffiliateID", "text"},
+                                                                     {L"AffiliateID", "link"},
+                                                                     {L"AffiliateID", "url"}}));
+
+    // Values in letters the subset fonts hold; their spaces become moves.
+    const Rebranding report = RebrandAndCheck(
+        book, dir.File("rebranded.pdf"), {{L"Your Name", L"Nora Yu"}, {L"AffiliateID", L"Detail"}}, InSubset);
+    EXPECT_EQ(report.droppedCharacters, 0);
+    const std::string text = PdfToText(report.output);
+    EXPECT_NE(text.find("Official Profile of Nora Yu"), std::string::npos) << text;
+    EXPECT_NE(text.find("office of Nora Yu."), std::string::npos) << text; // no gap left of the tag's space
+    EXPECT_NE(text.find("www.example.com/?ref=Detail today"), std::string::npos) << text;
 }

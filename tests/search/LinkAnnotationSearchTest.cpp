@@ -7,6 +7,7 @@
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 #include "support/EbookMakers.h"
+#include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,31 @@ TEST(LinkAnnotationReplaceTest, ValuesGoIntoTheTargetsAndTheSavedFile)
         "a1b", "X", "-8-direct-8-", "-8-text-8-", "Caf\xE9/Caf\xE9", "http://x/?q=R&D"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(targets, expected);
+}
+
+// A space in a tag name written as a tab or no-break space (here through
+// percent-encoding) reads as a space: the tag in the text and in the link
+// target is one name, and both are replaced.
+TEST(LinkAnnotationReplaceTest, WhiteSpaceInATagNameReadsAsASpace)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteLinkedPage(
+        dir.File("w.pdf"), "BT /F1 12 Tf 72 700 Td (-8-Your Name-8-) Tj ET", "[6 0 R]",
+        {LinkAnnotation("[72 690 200 712]", "(http://x/?n=-8-Your%09Name-8-&m=-8-Your%A0Name-8-)")}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    std::vector<CPdfReplacementRequest> requests;
+    for (const auto& result : results) {
+        EXPECT_EQ(result->text, L"Your Name");
+        requests.emplace_back(*result);
+        requests.back().replacement = L"Ada";
+    }
+    ASSERT_EQ(requests.size(), 3u);
+    CPdfDocumentSearch(document).Replace(requests);
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(QpdfLinkTargets(out), std::vector<std::string>{"http://x/?n=Ada&m=Ada"});
+    EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"Ada"});
 }

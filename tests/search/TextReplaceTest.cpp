@@ -86,7 +86,159 @@ std::string FullWidthPdf(const std::string& path, const std::string& content)
          StreamBody(cmap)});
 }
 
+// A page in a Type0 font (Identity-H, default width 500) whose ToUnicode
+// holds `entries` (bfchar pairs as written) and, with `ascii`, maps codes
+// 0x20 to 0x7E to the same characters before them; shows `content` with /F3.
+std::string CidFontPdf(const std::string& path, const std::string& entries, const std::string& content,
+                       bool ascii)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                             std::string(ascii ? "1 beginbfrange <0020> <007E> <0020> endbfrange\n" : "") +
+                             "100 beginbfchar " + entries +
+                             " endbfchar\n"
+                             "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    return WriteObjectsPdf(
+        path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               "/Resources << /Font << /F3 5 0 R >> >> >>",
+               StreamBody(content),
+               "<< /Type /Font /Subtype /Type0 /BaseFont /Sub /Encoding /Identity-H /DescendantFonts [6 0 R] "
+               "/ToUnicode 7 0 R >>",
+               "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sub /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+               StreamBody(cmap)});
+}
+
+std::vector<std::wstring> TextsOf(const CPdfSearchResults& results)
+{
+    std::vector<std::wstring> texts;
+    for (const auto& result : results)
+        texts.push_back(result->text);
+    return texts;
+}
+
 } // namespace
+
+// Tags as producers write them: through a ligature glyph (one code for
+// "ffi"), across a word space drawn as a gap, with the space glyph read as
+// a tab. One tag, one name; each is replaced.
+TEST(TextSearchTest, TagsReadAsWritten)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    // Codes: 1 "ffi", 2 "x-" (a glyph whose text ends in a delimiter's
+    // first character), 3 tab, 0x20 to 0x7E ASCII.
+    document.Load(CidFontPdf(
+        dir.File("t.pdf"), "<0001> <006600660069> <0002> <0078002D> <0003> <0009>",
+        "BT /F3 10 Tf 1 0 0 1 72 700 Tm <002D0038002D00410001006C0069006100740065002D0038002D> Tj "
+        "1 0 0 1 72 680 Tm [<002D0038002D0059006F00750072> -333 <004E0061006D0065002D0038002D>] TJ "
+        "1 0 0 1 72 660 Tm <002D0038002D0059006F007500720003004E0061006D0065002D0038002D> Tj "
+        "1 0 0 1 72 640 Tm <00020038002D004300750074002D0038002D> Tj ET",
+        true));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    // "x-8-Cut-8-" begins inside the glyph of "x-": not a tag it could replace.
+    EXPECT_EQ(TextsOf(results), (std::vector<std::wstring>{L"Affiliate", L"Your Name", L"Your Name"}));
+
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"Aff", L"Ada Ng", L"Ng"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    EXPECT_EQ(WordsOf(PdfToText(out)),
+              (std::vector<std::wstring>{L"Aff", L"Ada", L"Ng", L"Ng", L"x-8-Cut-8-"}));
+    // The value went where the tag began; the string after the gap lost its
+    // part, and the gap, inside the tag, is closed.
+    const std::string contents = QpdfPageContents(out);
+    EXPECT_NE(contents.find("[ <0041006400610020004E0067> 0 <>] TJ"), std::string::npos) << contents;
+}
+
+TEST(TextSearchTest, OnlyTheOccurrenceAskedForIsReplaced)
+{
+    // The same tag in the text and in a written-out address: with only the
+    // address's occurrence asked for (tags in the text left alone), that
+    // one is replaced, whichever comes first; the third pair's overlapping
+    // "8-A-8" is the same occurrence and replaces nothing more.
+    for (const bool addressFirst : {false, true}) {
+        ScopedTempDir dir;
+        CPdfDocument document;
+        const std::string line =
+            addressFirst ? "(www.x.com/?r=-8-A-8- and -8-A-8-) Tj" : "(-8-A-8- and www.x.com/?r=-8-A-8-) Tj";
+        document.Load(
+            WriteHandMadePdf(dir.File("t.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td " + line + " ET"}}}));
+        CPdfSearchResults results;
+        ASSERT_TRUE(CPdfDocumentSearch(document).Search(
+            results, {Pair("-8-", "-8-"), Pair("{--", "--}"), Pair("8-", "-8")}));
+        std::vector<CPdfReplacementRequest> requests;
+        for (const auto& result : results) {
+            EXPECT_EQ(result->text, L"A");
+            if (result->scope == ScopeHyperlinks) {
+                requests.emplace_back(*result);
+                requests.back().replacement = L"V";
+            }
+        }
+        ASSERT_EQ(requests.size(), 2u) << "one for each of the pairs that find it";
+        CPdfDocumentSearch(document).Replace(requests);
+        CPdfContentStream* stream = CPdfPageContents::Of(document).GetPageContentStream(1);
+        ASSERT_NE(stream, nullptr);
+        stream->SortTextItems();
+        EXPECT_EQ(stream->GetPageText(),
+                  addressFirst ? L"www.x.com/?r=V and -8-A-8-" : L"-8-A-8- and www.x.com/?r=V");
+    }
+}
+
+TEST(TextSearchTest, TagsInsideWrittenOutAddresses)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(
+        dir.File("t.pdf"),
+        {HandPage{{"BT /F1 10 Tf 72 700 Td (Go to www.example.com/?ref=-8-Aff-8-. Or "
+                   "\\(https://-8-Shop-8-.example.com\\)) Tj "
+                   "0 -12 Td (Mail name@-8-Domain-8-.com or mailto:-8-Box-8-) Tj "
+                   "0 -12 Td (Default -8-Email$me@example.com-8- and -8-Plain-8- and x:-8-Odd-8-) Tj ET"}}}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    std::vector<std::pair<std::wstring, bool>> found;
+    for (const auto& result : results) {
+        const bool url = dynamic_cast<const CPlainTextHyperlink*>(result.get()) != nullptr;
+        found.emplace_back(result->text, url);
+        if (url) {
+            EXPECT_EQ(result->scope, ScopeHyperlinks);
+            EXPECT_EQ(result->y, 700 - 12 * ((result->text == L"Aff" || result->text == L"Shop") ? 0 : 1));
+        }
+    }
+    // Page-text results first; those an address repeats are gone.
+    EXPECT_EQ(found, (std::vector<std::pair<std::wstring, bool>>{{L"Email$me@example.com", false},
+                                                                 {L"Plain", false},
+                                                                 {L"Odd", false},
+                                                                 {L"Aff", true},
+                                                                 {L"Shop", true},
+                                                                 {L"Domain", true},
+                                                                 {L"Box", true}}));
+}
+
+// A value is drawn with the glyphs the subset font has: a space with the
+// font's tab-read space glyph, "fi" with the ligature glyph when "f" alone
+// is not there.
+TEST(TextReplaceTest, ValuesUseTheLigatureAndSpaceGlyphsOfTheFont)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(
+        CidFontPdf(dir.File("t.pdf"),
+                   "<0001> <0050> <0002> <0072> <0003> <006F> <0004> <00660069> <0005> <006C> "
+                   "<0006> <0065> <0007> <0009> <0008> <0041> <000B> <002D> <000C> <0038> <000D> <0058>",
+                   "BT /F3 10 Tf 72 700 Td <000B000C000B000D000B000C000B> Tj ET", false));
+    CPdfContentStream& stream = *CPdfPageContents::Of(document).GetPageContentStream(1);
+    const ReplacementRect rect = ReplaceText(stream, L"-8-X-8-", L"Profile Af");
+    EXPECT_NEAR(rect.x2 - rect.x1, 8 * 0.5 * 10, 1e-9); // "f" alone has no glyph
+    EXPECT_EQ(stream.GetNormalizedPageText(), L"Profile A");
+    ApplyTextChanges(stream);
+    EXPECT_NE(stream.RenderToString().find("<00010002000300040005000600070008> Tj"), std::string::npos)
+        << stream.RenderToString();
+}
 
 TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
 {
@@ -122,7 +274,7 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     ScopedTempDir dir;
     CPdfDocument document;
     document.Load(WriteHandMadePdf(dir.File("t.pdf"),
-                                   {HandPage{{"BT /F1 12 Tf 72 700 Td [(ab-8-Na) -200 (me-8-cd)] TJ ET "
+                                   {HandPage{{"BT /F1 12 Tf 72 700 Td [(ab-8-Na) -50 (me-8-cd)] TJ ET "
                                               "BT /F1 12 Tf 72 600 Td (x -8-N-8- y -8-N-8- z) Tj ET"}}}));
     CPdfSearchResults results;
     ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
@@ -130,19 +282,21 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     EXPECT_EQ(results[0]->text, L"Name");
     EXPECT_EQ(results[1]->text, L"N");
     EXPECT_EQ(results[2]->text, L"N");
-    EXPECT_EQ(results[1]->locations, std::vector<int>{16});
-    EXPECT_EQ(results[2]->locations, std::vector<int>{26});
+    // The lines read apart: "ab-8-Name-8-cd x -8-N-8- ...".
+    EXPECT_EQ(results[1]->locations, std::vector<int>{17});
+    EXPECT_EQ(results[2]->locations, std::vector<int>{27});
 
     CPdfDocumentSearch(document).Replace(Requests(results, {L"J\x03A9o", L"first", L"second"}));
     document.CompressStreams();
     const std::string out = dir.File("out.pdf");
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
-    // The new text lands in the first string; Omega has no WinAnsi code.
+    // The new text lands in the first string, the kerning inside the tag is
+    // gone; Omega has no WinAnsi code.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <61624a6f> -200 <6364>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <61624a6f> 0 <6364>] TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
-    EXPECT_EQ(words, (std::vector<std::wstring>{L"abJo", L"cd", L"x", L"first", L"y", L"second", L"z"}));
+    EXPECT_EQ(words, (std::vector<std::wstring>{L"abJocd", L"x", L"first", L"y", L"second", L"z"}));
 }
 
 TEST(TextSearchTest, RequestErrorsAndPages)
@@ -174,7 +328,7 @@ TEST(TextSearchTest, RequestErrorsAndPages)
         EXPECT_EQ(e.GetContext(), "SearchPlainTextURLs");
         EXPECT_EQ(e.GetMessage(), "Invalid text search request - invalid page number");
     }
-    // The page text yields no words, so there are no plain-text addresses.
+    // No word of the page is a written-out address.
     ASSERT_TRUE(CPdfDocumentSearch(document).SearchPlainTextURLs(results, {Pair("-8-", "-8-")}));
     EXPECT_TRUE(results.empty());
     ASSERT_TRUE(CPdfDocumentSearch(document).SearchTextStream(results, {Pair("-8-", "-8-", 2)}));
@@ -363,4 +517,32 @@ TEST(SearchEntryPointsTest, AnInvalidRequestChangesNothing)
     document.Save(out);
     EXPECT_EQ(WordsOf(PdfToText(out)), std::vector<std::wstring>{L"-8-A-8-"});
     EXPECT_EQ(QpdfLinkTargets(out), std::vector<std::string>{"http://x/-8-A-8-"});
+}
+
+// TeX's fonts have no space glyph: a space of a value is drawn as a move,
+// which cuts the string (a Tj becomes a TJ); pdftotext reads the space.
+TEST(TextReplaceTest, ASpaceTheFontCannotDrawIsAMove)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(CidFontPdf(dir.File("t.pdf"),
+                             "<0001> <0041> <0002> <0064> <0003> <0061> <0004> <004E> <0005> <0067> "
+                             "<000B> <002D> <000C> <0038> <000D> <0058> <000E> <0059>",
+                             "BT /F3 10 Tf 72 700 Td <000B000C000B000D000B000C000B> Tj "
+                             "0 -20 Td [<000E000B000C000B000E000B000C000B> -50 <000E>] TJ "
+                             "12 TL <000B000C000B000D000B000C000B> ' ET",
+                             false));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(TextsOf(results), (std::vector<std::wstring>{L"X", L"Y", L"X"}));
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"Ada Ng", L"N g", L"A d"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string contents = QpdfPageContents(out);
+    EXPECT_NE(contents.find("[ <000100020003> -250 <00040005>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <000E0004> -250 <0005> -50 <000E>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("<00010002> '"), std::string::npos) << contents; // no room for a move
+    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY", L"Ad"}));
 }
