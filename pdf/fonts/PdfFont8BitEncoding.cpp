@@ -2,10 +2,13 @@
 // base encoding (named, from the embedded program, or the font's default),
 // the Differences over it, then the glyph list and the ToUnicode map.
 
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/PdfLexer.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/CharCodeToUnicode.h"
 #include "pdf/fonts/Encodings.h"
@@ -139,6 +142,33 @@ void CPdf8BitFont::ApplyDifferences(CPdfDictionary& encoding)
     }
 }
 
+// Type 3 fonts of bitmap glyphs (what TeX tools write for fonts they have no
+// outlines of) name each glyph after its code: pdfTeX "a36", dvipdfmx "x24"
+// (hex) for code 36. Such a name says nothing of the character, but these
+// fonts keep the codes of printable ASCII for their own characters, as
+// viewers assume; only a name that repeats its own code counts, so that no
+// other font is misread.
+static bool NamesItsOwnAsciiCode(std::string_view name, size_t code)
+{
+    if (code < 0x21 || code > 0x7E)
+        return false;
+    size_t letters = 0;
+    while (letters < name.size() && letters < 2 && std::isalpha(static_cast<unsigned char>(name[letters])))
+        ++letters;
+    const std::string_view digits = name.substr(letters);
+    if (letters == 0 || digits.empty() || digits.size() > 3)
+        return false;
+    const bool hex = letters == 1 && name[0] == 'x';
+    size_t number = 0;
+    for (const char c : digits) {
+        const int digit = CPdfLexer::HexValue(static_cast<unsigned char>(c));
+        if (digit < 0 || (!hex && digit > 9))
+            return false;
+        number = number * (hex ? 16 : 10) + static_cast<size_t>(digit);
+    }
+    return number == code;
+}
+
 void CPdf8BitFont::BuildToUnicode(CPdfDictionary& dictionary)
 {
     // Most names give one value; ligature names ("f_f_i") give several,
@@ -156,7 +186,10 @@ void CPdf8BitFont::BuildToUnicode(CPdfDictionary& dictionary)
         Ligature named{static_cast<uint32_t>(code), 0, {}};
         named.count = CPdfFontGlobals::GlyphNameToUnicodes(m_glyphNames[code], named.values,
                                                            CPdfFontGlobals::kMaxGlyphNameValues);
-        if (named.count == 1)
+        if (named.count == 0 && m_type == CPdfFontType::Type3 &&
+            NamesItsOwnAsciiCode(m_glyphNames[code], code))
+            values[code] = static_cast<uint32_t>(code);
+        else if (named.count == 1)
             values[code] = named.values[0];
         else if (named.count > 1)
             ligatures.push_back(named);

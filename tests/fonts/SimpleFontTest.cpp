@@ -100,6 +100,23 @@ TEST(SimpleFontTest, GlyphNamesBeyondTheGlyphListGiveTheirCharacters)
     EXPECT_EQ(code, 2u);
 }
 
+TEST(SimpleFontTest, Type3GlyphsNamedAfterTheirCodeGiveThoseAsciiCharacters)
+{
+    // pdfTeX names bitmap glyphs "a<decimal code>", dvipdfmx "x<hex code>".
+    const std::string differences =
+        "/Encoding << /Differences [36 /a36 37 /x25 38 /a99 65 /g65 200 /a200] >>";
+    FontObjects objects;
+    auto type3 = objects.Font("<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1 1] " +
+                              differences + " >>");
+    EXPECT_EQ(UnicodeOf(*type3, 36), U"$");
+    EXPECT_EQ(UnicodeOf(*type3, 37), U"%");
+    EXPECT_EQ(UnicodeOf(*type3, 38), U""); // a name for another code says nothing
+    EXPECT_EQ(UnicodeOf(*type3, 65), U"A");
+    EXPECT_EQ(UnicodeOf(*type3, 200), U""); // beyond ASCII the codes are the font's own
+    auto type1 = objects.Font("<< /Subtype /Type1 /BaseFont /Custom " + differences + " >>");
+    EXPECT_EQ(UnicodeOf(*type1, 36), U"");
+}
+
 TEST(SimpleFontTest, NamedAndReferencedEncodings)
 {
     FontObjects objects;
