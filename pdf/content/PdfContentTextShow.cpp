@@ -298,6 +298,12 @@ void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageF
     const double charSpacing = m_state->charSpacing * place.scale;
     const double wordSpacing = m_state->wordSpacing * place.scale;
     const double hiddenLimit = kHiddenSpace * height;
+    // Letter-spaced text ("S P A C E D", or a word space that groff draws as
+    // spacing after the last letter) leaves a word's gap after every glyph;
+    // pdftotext reads it so too. After the string's last glyph the gap is
+    // the next string's to judge.
+    const bool letterSpaced = charSpacing > kWordGap * height;
+    bool readInString = false;
     if (x0 != g_run.lastX || y0 != g_run.lastY) {
         g_run.lastX = x0;
         g_run.lastY = y0;
@@ -321,12 +327,15 @@ void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageF
                 hidden = decoded.length == 1 && advance < hiddenLimit;
             bool spaceBefore = false;
             if (!hidden) {
+                if (letterSpaced && readInString) [[unlikely]]
+                    spacePending = true;
                 if (spacePending) [[unlikely]] {
                     const bool lastWhite = lastRead ? lastRead->lastWhite : m_pen.lastWhite;
                     spaceBefore = !lastWhite && !decoded.firstWhite;
                     spacePending = false;
                 }
                 lastRead = &decoded;
+                readInString = true;
             }
             const double x = x0 + runAdvance;
             TextItem& item = m_textItems.emplace_back(prototype);

@@ -333,7 +333,7 @@ TEST(TextExtractionTest, CodesOfSeveralCharactersKeepThemAll)
     EXPECT_TRUE(items[9].text.IsStoredAside());
     EXPECT_EQ(stream.ItemText(items[10]), u"\U0001F600");
     EXPECT_EQ(stream.GetNormalizedPageText(), L"Office five Hello!\xD83D\xDE00"
-                                    L"fifflffst\x00DF");
+                                              L"fifflffst\x00DF");
     // Each code is still one item: the string rebuilds from the codes.
     EXPECT_EQ(items[11].code, 1);
     EXPECT_EQ(items[15].code, 5);
@@ -361,7 +361,9 @@ TEST(TextExtractionTest, GapsLeftForSpacesReadAsSpaces)
         {"(Your ) Tj 0 -12 Td (Name) Tj", L"Your Name"},                 // a space drawn already
         {"(x) Tj 5 -3 Td (2) Tj", L"x2"},                                // a subscript
         {"(Name) Tj -50 0 Td (first) Tj", L"first Name"},                // drawn out of order
-        {"2 Tc (Spaced) Tj", L"Spaced"},                                 // character spacing is no gap
+        {"1.5 Tc (Spaced) Tj", L"Spaced"},                               // tracking is no gap
+        {"2 Tc (Spaced) Tj", L"S p a c e d"},                            // ... letter spacing is
+        {"(Staf) Tj 3 Tc (fP) Tj", L"Staff P"},                          // groff's word space
         {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 78.67 700 Tm (B) Tj", L"AB"}, // placed glyph by glyph
         {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 82 700 Tm (B) Tj", L"A B"},
     };
