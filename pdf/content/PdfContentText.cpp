@@ -248,20 +248,33 @@ void CPdfContentStream::GetWords(std::vector<TextWord>& words) const
             --last;
         const std::wstring_view word(text.data() + first, last - first);
         if (!word.empty() && CouldBeAddress(word))
-            words.push_back(TextWord{std::wstring(word), static_cast<int>(first), 0, 0});
+            words.push_back(TextWord{std::wstring(word), static_cast<int>(first), 0, 0, {}});
     }
     if (words.empty())
         return;
-    size_t next = 0;
+    // Where each word begins on the page, and the places inside it that
+    // lie between the characters of one glyph.
+    size_t next = 0;  // the first word not placed yet
+    size_t inner = 0; // the first word that may still hold the item's characters
     size_t position = 0;
-    for (size_t i = 0; i < m_textItems.size() && next < words.size(); ++i) {
+    for (size_t i = 0; i < m_textItems.size() && inner < words.size(); ++i) {
         const TextItem& item = itemAt(i);
         if (ReadsSpaceBefore(item, position > 0))
             ++position;
+        const size_t start = position;
         position += item.ReadsText() ? item.text.size() : 0;
         for (; next < words.size() && static_cast<size_t>(words[next].position) < position; ++next) {
             words[next].x = static_cast<int>(item.x);
             words[next].y = static_cast<int>(item.y);
+        }
+        while (inner < words.size() && words[inner].position + words[inner].text.size() <= start)
+            ++inner;
+        for (size_t at = start + 1; at < position; ++at) {
+            for (size_t w = inner; w < words.size() && static_cast<size_t>(words[w].position) < at; ++w) {
+                if (at < words[w].position + words[w].text.size())
+                    words[w].insideGlyphs.push_back(
+                        static_cast<int>(at - static_cast<size_t>(words[w].position)));
+            }
         }
     }
 }

@@ -24,6 +24,9 @@ constexpr double kWordGap = 0.15;
 // Baselines further apart than this part of the font height are different
 // lines (a superscript rises about a third).
 constexpr double kLineOffset = 0.5;
+// The line right below is no further down than this many font heights
+// (double spacing); a line further down starts another paragraph.
+constexpr double kNextLine = 2.0;
 // A white-space character that advances less than this part of the font
 // size is no word space but a move (pdftotext reads it so too).
 constexpr double kHiddenSpace = 0.05;
@@ -245,8 +248,10 @@ void CPdfContentStream::PlacePen(const ShownStringPlace& place)
         const double across = -dx * place.dirY + dy * place.dirX;
         const bool turned = place.dirX * pen.dirX + place.dirY * pen.dirY < 0.99;
         if (turned || std::fabs(across) > kLineOffset * height) {
-            // Another line: a word broken by a hyphen at the line end goes on.
-            pen.spacePending = pen.spacePending || !pen.lastHyphen;
+            // Another line: a word broken by a hyphen at the end of the line
+            // before goes on (not one ended by a hyphen a paragraph above).
+            const bool nextLine = !turned && std::fabs(across) <= kNextLine * height;
+            pen.spacePending = pen.spacePending || !pen.lastHyphen || !nextLine;
         } else if (along > kWordGap * height || along < -height) {
             // A gap along the line, or a jump back over more than a letter.
             pen.spacePending = true;

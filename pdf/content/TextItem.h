@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CPdfFont;
 
@@ -150,4 +151,7 @@ struct TextWord {
     int position = 0; // index of its first character in the page text
     int x = 0;
     int y = 0;
+    // Places in the word (ascending) between two characters of one glyph,
+    // a ligature's: no tag can begin or end there.
+    std::vector<int> insideGlyphs;
 };

@@ -138,6 +138,14 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
                      !LooksLikeAddress(WithTagsAsLetters(word.text, open, close, tags, positions))))
                     continue;
                 for (size_t t = 0; t < tags.size(); ++t) {
+                    // As in the page text: a tag cut out of a ligature's
+                    // characters is none.
+                    const int end =
+                        positions[t] + static_cast<int>(open.size() + tags[t].size() + close.size());
+                    if (std::binary_search(word.insideGlyphs.begin(), word.insideGlyphs.end(),
+                                           positions[t]) ||
+                        std::binary_search(word.insideGlyphs.begin(), word.insideGlyphs.end(), end))
+                        continue;
                     auto result = std::make_unique<CPlainTextHyperlink>();
                     result->locations.push_back(word.position + positions[t]);
                     result->page = p;

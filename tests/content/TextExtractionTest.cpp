@@ -347,23 +347,24 @@ TEST(TextExtractionTest, GapsLeftForSpacesReadAsSpaces)
         const char* content; // shown with /F1 10 Tf from 72 700 Td
         const wchar_t* text;
     } cases[] = {
-        {"[(Your) -333 (Name)] TJ", L"Your Name"},                       // TeX's word space
-        {"[(W) 83 (elcome) -28 (x) -100 (y)] TJ", L"Welcomexy"},         // kerning
-        {"[(Your) -120 () -120 (Name)] TJ", L"Your Name"},               // numbers add up
-        {"[(Your) -300 ( ) -300 (Name)] TJ", L"Your Name"},              // a drawn space is enough
-        {"(Your) Tj 30 0 Td (Name) Tj", L"Your Name"},                   // a move along the line
-        {"(Your) Tj 21.13 0 Td (Name) Tj", L"YourName"},                 // ... to where it ends
-        {"(Y) Tj 6.67 0 Td (o) Tj 5.56 0 Td (u) Tj", L"You"},            // one glyph per string
-        {"(Y) Tj 9 0 Td (o) Tj", L"Y o"},                                // ... and a gap
-        {"(Your) Tj 0 -12 Td (Name) Tj", L"Your Name"},                  // a new line
-        {"(Your) Tj ET BT 72 688 Td (Name) Tj", L"Your Name"},           // ... in a new text object
-        {"(of-) Tj 0 -12 Td (fice) Tj", L"of-fice"},                     // a word broken at the line end
-        {"(Your ) Tj 0 -12 Td (Name) Tj", L"Your Name"},                 // a space drawn already
-        {"(x) Tj 5 -3 Td (2) Tj", L"x2"},                                // a subscript
-        {"(Name) Tj -50 0 Td (first) Tj", L"first Name"},                // drawn out of order
-        {"1.5 Tc (Spaced) Tj", L"Spaced"},                               // tracking is no gap
-        {"2 Tc (Spaced) Tj", L"S p a c e d"},                            // ... letter spacing is
-        {"(Staf) Tj 3 Tc (fP) Tj", L"Staff P"},                          // groff's word space
+        {"[(Your) -333 (Name)] TJ", L"Your Name"},                // TeX's word space
+        {"[(W) 83 (elcome) -28 (x) -100 (y)] TJ", L"Welcomexy"},  // kerning
+        {"[(Your) -120 () -120 (Name)] TJ", L"Your Name"},        // numbers add up
+        {"[(Your) -300 ( ) -300 (Name)] TJ", L"Your Name"},       // a drawn space is enough
+        {"(Your) Tj 30 0 Td (Name) Tj", L"Your Name"},            // a move along the line
+        {"(Your) Tj 21.13 0 Td (Name) Tj", L"YourName"},          // ... to where it ends
+        {"(Y) Tj 6.67 0 Td (o) Tj 5.56 0 Td (u) Tj", L"You"},     // one glyph per string
+        {"(Y) Tj 9 0 Td (o) Tj", L"Y o"},                         // ... and a gap
+        {"(Your) Tj 0 -12 Td (Name) Tj", L"Your Name"},           // a new line
+        {"(Your) Tj ET BT 72 688 Td (Name) Tj", L"Your Name"},    // ... in a new text object
+        {"(of-) Tj 0 -12 Td (fice) Tj", L"of-fice"},              // a word broken at the line end
+        {"(-8-Tag-8-) Tj 0 -40 Td (Next) Tj", L"-8-Tag-8- Next"}, // ... a paragraph above: no word goes on
+        {"(Your ) Tj 0 -12 Td (Name) Tj", L"Your Name"},          // a space drawn already
+        {"(x) Tj 5 -3 Td (2) Tj", L"x2"},                         // a subscript
+        {"(Name) Tj -50 0 Td (first) Tj", L"first Name"},         // drawn out of order
+        {"1.5 Tc (Spaced) Tj", L"Spaced"},                        // tracking is no gap
+        {"2 Tc (Spaced) Tj", L"S p a c e d"},                     // ... letter spacing is
+        {"(Staf) Tj 3 Tc (fP) Tj", L"Staff P"},                   // groff's word space
         {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 78.67 700 Tm (B) Tj", L"AB"}, // placed glyph by glyph
         {"1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 82 700 Tm (B) Tj", L"A B"},
     };

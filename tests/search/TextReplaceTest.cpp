@@ -134,11 +134,15 @@ TEST(TextSearchTest, TagsReadAsWritten)
         "BT /F3 10 Tf 1 0 0 1 72 700 Tm <002D0038002D00410001006C0069006100740065002D0038002D> Tj "
         "1 0 0 1 72 680 Tm [<002D0038002D0059006F00750072> -333 <004E0061006D0065002D0038002D>] TJ "
         "1 0 0 1 72 660 Tm <002D0038002D0059006F007500720003004E0061006D0065002D0038002D> Tj "
-        "1 0 0 1 72 640 Tm <00020038002D004300750074002D0038002D> Tj ET",
+        "1 0 0 1 72 640 Tm <00020038002D004300750074002D0038002D00200065006E0064> Tj "
+        "1 0 0 1 72 620 Tm "
+        "<007700770077002E0078002E0063006F006D002F003F0072003D00020038002D004300750074002D0038002D> "
+        "Tj ET",
         true));
     CPdfSearchResults results;
     ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
-    // "x-8-Cut-8-" begins inside the glyph of "x-": not a tag it could replace.
+    // "x-8-Cut-8-" begins inside the glyph of "x-": not a tag it could
+    // replace, in the text or in an address.
     EXPECT_EQ(TextsOf(results), (std::vector<std::wstring>{L"Affiliate", L"Your Name", L"Your Name"}));
 
     CPdfDocumentSearch(document).Replace(Requests(results, {L"Aff", L"Ada Ng", L"Ng"}));
@@ -146,8 +150,8 @@ TEST(TextSearchTest, TagsReadAsWritten)
     const std::string out = dir.File("out.pdf");
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
-    EXPECT_EQ(WordsOf(PdfToText(out)),
-              (std::vector<std::wstring>{L"Aff", L"Ada", L"Ng", L"Ng", L"x-8-Cut-8-"}));
+    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Aff", L"Ada", L"Ng", L"Ng", L"x-8-Cut-8-",
+                                                                  L"end", L"www.x.com/?r=x-8-Cut-8-"}));
     // The value went where the tag began; the string after the gap lost its
     // part, and the gap, inside the tag, is closed.
     const std::string contents = QpdfPageContents(out);
