@@ -139,6 +139,34 @@ bool EntryAtPosition(const TextEditOrder& order, int position, size_t& entry, bo
     return false;
 }
 
+// The item whose font and string take the new text: the old text's first
+// one, unless its font cannot draw the new text's first letter and a later
+// one's can. TeX draws the "{" of a "{--Name--}" tag from a symbol font
+// without letters; the tag's name is in the text font.
+const TextItem& CarrierItem(const std::vector<TextItem>& items, const TextEditOrder& order,
+                            const std::vector<size_t>& match, const std::wstring& newText)
+{
+    const TextItem& first = items[order.items[match.front()]];
+    size_t letter = 0;
+    while (letter < newText.size() && IsWhiteSpaceUnit(newText[letter]))
+        ++letter;
+    if (letter == newText.size())
+        return first;
+    auto draws = [&](const TextItem& item) {
+        size_t taken = 1;
+        double width = 0.0;
+        return item.font && EncodeAt(*item.font, newText, letter, taken, width) != 0;
+    };
+    if (draws(first))
+        return first;
+    for (const size_t m : match) {
+        const TextItem& item = items[order.items[m]];
+        if (draws(item))
+            return item;
+    }
+    return first;
+}
+
 } // namespace
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
@@ -181,6 +209,7 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         return rect;
 
     const TextItem first = items[order.items[match.front()]];
+    const TextItem carrier = CarrierItem(items, order, match, newText);
     rect.x1 = rect.oldX1 = first.x;
     rect.y1 = rect.oldY1 = first.y;
     rect.y2 = rect.oldY2 = first.y2;
@@ -191,8 +220,8 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     for (size_t at = 0; at < newText.size();) {
         double width = 0.0;
         size_t taken = 1;
-        const std::uint32_t code = first.font ? EncodeAt(*first.font, newText, at, taken, width) : 0;
-        const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && first.font;
+        const std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width) : 0;
+        const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && carrier.font;
         if (code == 0 && !gap) {
             // The font cannot show it.
             if (warnings)
@@ -226,16 +255,16 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         item.text = stream.GetItemTexts().Make(units, length);
         item.code = static_cast<std::uint16_t>(code);
         item.drawnAsGap = gap;
-        item.composite = first.composite;
-        item.showIndex = first.showIndex;
-        item.font = first.font;
+        item.composite = carrier.composite;
+        item.showIndex = carrier.showIndex;
+        item.font = carrier.font;
         item.modified = true;
         // The gap before the old text stays before the new one.
         item.spaceBefore = addedItems.empty() && first.spaceBefore;
         addedItems.push_back(static_cast<std::uint32_t>(items.size()));
         addedChars.push_back(NormalizeTagChar(static_cast<wchar_t>(units[0])));
         items.push_back(std::move(item));
-        newWidth += width * first.fontHeight;
+        newWidth += width * carrier.fontHeight;
     }
 
     double oldWidth = 0.0;

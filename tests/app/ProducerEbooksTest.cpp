@@ -321,18 +321,8 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
     const std::string text = PdfToText(output);
     const std::wstring collapsed = Collapsed(text);
     std::string missing;
-    // A value drawn in a symbol font shows nothing: such fields are left
-    // out of the value and order checks, and reported.
-    auto drawnInSymbolFont = [&](const ProducerBookField& field) {
-        return producer.openingBraceInSymbolFont && field.tag[0] == '{';
-    };
     for (const ProducerBookField& field : ProducerBookFields()) {
         const std::string value = ValueOf(field);
-        if (drawnInSymbolFont(field)) {
-            std::printf("[%s] \"%s\" is drawn in the symbol font of its tag's \"{\"\n", producer.name.c_str(),
-                        value.c_str());
-            continue;
-        }
         const bool whole = collapsed.find(Collapsed(value)) != std::wstring::npos;
         const bool asciiPart = collapsed.find(Collapsed(AsciiPart(value))) != std::wstring::npos;
         if (!whole && !(value != AsciiPart(value) && asciiPart))
@@ -351,8 +341,7 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
     // it.
     std::wstring letters = DrawnLetters(m_book);
     for (const ProducerBookField& field : ProducerBookFields())
-        letters = Replaced(letters, Squeezed(field.tag),
-                           drawnInSymbolFont(field) ? L"" : Squeezed(AsciiPart(ValueOf(field))));
+        letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiPart(ValueOf(field))));
     EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
     const std::vector<std::string> overlaps = OverlappingWords(output);
     if (producer.wordsAfterValueKeepTheirPlace) {

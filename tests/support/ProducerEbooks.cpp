@@ -388,9 +388,9 @@ const std::vector<EbookProducer>& EbookProducers()
     static const std::vector<EbookProducer> producers = {
         {"Chromium", "chromium", "command -v chromium", true, ChromiumBook, true},
         {"PdfTeX", "texlive-latex-recommended (pdflatex, hyperref)",
-         "kpsewhich hyperref.sty && command -v pdflatex", true, PdfTeXBook, true, true},
+         "kpsewhich hyperref.sty && command -v pdflatex", true, PdfTeXBook, true},
         {"Dvipdfmx", "texlive-latex-recommended (latex, dvipdfmx)",
-         "kpsewhich hyperref.sty && command -v latex && command -v dvipdfmx", true, DvipdfmxBook, true, true},
+         "kpsewhich hyperref.sty && command -v latex && command -v dvipdfmx", true, DvipdfmxBook, true},
         {"WeasyPrint", "weasyprint", "command -v weasyprint", true, WeasyPrintBook},
         {"Wkhtmltopdf", "wkhtmltopdf", "command -v wkhtmltopdf", true, WkhtmltopdfBook},
         {"Groff", "groff and ghostscript (pdfroff)", "command -v pdfroff && command -v gs", true, GroffBook},

@@ -42,12 +42,10 @@ struct EbookProducer {
     // Writes the source and runs the tool in `dir`, its output going to
     // `log`; returns the PDF path, "" when the tool made none.
     std::string (*make)(const std::string& dir, const std::string& log) = nullptr;
-    // What branding still gets wrong in this producer's layout: a value's width is not yet passed on to the
-    // words after it where each word or glyph run is placed on its own (Chromium, TeX), and a value is drawn
-    // in the font of its tag's first character, which in TeX is a symbol font ("{") without letters. The test
-    // reports these instead of failing on them.
+    // Where each word or glyph run is placed on its own (Chromium, TeX), a
+    // value's width is not passed on to the words after it yet: the test
+    // reports the overlaps instead of failing on them.
     bool wordsAfterValueKeepTheirPlace = false;
-    bool openingBraceInSymbolFont = false;
 };
 const std::vector<EbookProducer>& EbookProducers();
 
