@@ -1,0 +1,345 @@
+// The main window as a user drives it: menus, keys, the toolbar, the job's
+// progress, recent files, languages and closing, on real files.
+#include "UiTestSupport.h"
+#include "app/AppTestSupport.h"
+#include "app/ConsoleTestSupport.h"
+
+#include "app/TagsmithDoc.h"
+#include "app/settings/Settings.h"
+#include "app/texts/Texts.h"
+#include "ui/CommandIds.h"
+#include "ui/MainFrame.h"
+#include "ui/TagsmithView.h"
+#include "ui/UiText.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = std::string(TAGSMITH_SOURCE_DIR) + "/examples/ebook.pdf";
+
+// Every test keeps its settings and log in a scratch folder of its own.
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest()
+        : m_config("XDG_CONFIG_HOME", (m_scratch.Path() / "config").string()),
+          m_state("XDG_STATE_HOME", (m_scratch.Path() / "state").string()),
+          m_cache("XDG_CACHE_HOME", (m_scratch.Path() / "cache").string())
+    {
+        CErrorLog::OverrideDefaultPath(m_scratch.Path() / "tagsmith.log");
+        SetSettingsKey(kDefaultSettingsKey);
+        SetLanguage(kLanguageEnglish);
+    }
+    ~MainFrameTest() override { CErrorLog::OverrideDefaultPath({}); }
+
+    std::unique_ptr<CMainFrame> MakeFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>(m_controller, QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
+                                                  QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html"));
+        frame->openAddress = [this](const QString& address) { m_opened.push_back(address); };
+        frame->show();
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
+    }
+
+    bool WaitForState(JobState state)
+    {
+        return WaitUntil([&] { return m_controller.GetState() == state; });
+    }
+
+    // Loads a file as the Open command would and waits for the form.
+    void Load(CMainFrame& frame, const std::string& path)
+    {
+        frame.GetView()->LoadPath(QString::fromStdString(path));
+        ASSERT_TRUE(WaitForState(JobState::Loaded)) << ToQString(m_controller.GetErrorText()).toStdString();
+        QApplication::processEvents();
+    }
+
+    std::string Scratch(const std::string& name) const { return (m_scratch.Path() / name).string(); }
+
+    ScratchFolder m_scratch;
+    EnvironmentOverride m_config;
+    EnvironmentOverride m_state;
+    EnvironmentOverride m_cache;
+    CTagsmithDoc m_controller;
+    std::vector<QString> m_opened;
+};
+
+QStringList MenuTitles(QMenuBar* bar)
+{
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles << action->text();
+    return titles;
+}
+
+QStringList ItemsOf(QMenuBar* bar, int popup)
+{
+    QStringList items;
+    QMenu* menu = bar->actions().at(popup)->menu();
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return items;
+}
+
+// A book long enough that loading it takes a while: many pages of text with
+// a tag on each.
+std::string WriteLongBook(const std::string& path, int pages)
+{
+    std::string line = "BT /F1 10 Tf 72 700 Td (";
+    for (int i = 0; i < 12; ++i)
+        line += "Filler words of a long page of text ";
+    line += ") Tj ET\n";
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content += line;
+    content += "BT /F1 12 Tf 72 60 Td (By -8-Your Name-8-) Tj ET\n";
+
+    std::ofstream out(path, std::ios::binary);
+    std::vector<std::size_t> offsets;
+    std::string pdf = "%PDF-1.4\n";
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(5 + i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    for (int i = 0; i < pages; ++i)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents 4 0 R >>");
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    out << pdf;
+    return path;
+}
+
+TEST_F(MainFrameTest, StartsEmptyWithTheWindowRulesOfTitleSizeMenusAndToolbar)
+{
+    auto frame = MakeFrame();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Tessaril Zereduvav"));
+    EXPECT_EQ(frame->minimumSize(), QSize(500, 300));
+    frame->resize(200, 100);
+    EXPECT_GE(frame->width(), 500);
+    EXPECT_GE(frame->height(), 300);
+
+    EXPECT_EQ(MenuTitles(frame->menuBar()),
+              QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 0),
+              QStringList({"&Open...", "&Brand", "&Save", "-", "(empty)", "-", "E&xit"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 1), QStringList({"&Undo", "-", "&Copy", "&Paste", "Cut", "-",
+                                                         "Process Tags in the Text", "-", "Replace Font"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 4),
+              QStringList({"&About Tagsmith!", "-", "Visit &Website ...", "Tell a &Friend ..."}));
+
+    QStringList buttons;
+    for (QAction* action : frame->GetToolBar()->actions())
+        buttons << action->iconText();
+    EXPECT_EQ(buttons, QStringList({"Open", "BRAND", "Save", "Help"}));
+    EXPECT_EQ(frame->GetAction(Command::Open)->toolTip(), QStringLiteral("Open"));
+    EXPECT_EQ(frame->GetAction(Command::Open)->statusTip(), QStringLiteral("Open an existing document"));
+    EXPECT_EQ(frame->GetAction(Command::Brand)->toolTip(), QStringLiteral("Brand a tag!"));
+
+    // Nothing to brand or save yet; opening works.
+    EXPECT_TRUE(frame->GetAction(Command::Open)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Brand)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Save)->isEnabled());
+    EXPECT_TRUE(frame->GetAction(Command::ProcessTagsInText)->isChecked());
+    EXPECT_TRUE(frame->GetAction(Command::English)->isChecked());
+    EXPECT_FALSE(frame->GetProgressBar()->isVisible());
+}
+
+TEST_F(MainFrameTest, WebLinksOpenTheirAddresses)
+{
+    auto frame = MakeFrame();
+    frame->GetAction(Command::VisitWebsite)->trigger();
+    frame->GetAction(Command::TellAFriend)->trigger();
+    EXPECT_EQ(m_opened, std::vector<QString>({QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
+                                              QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html")}));
+}
+
+TEST_F(MainFrameTest, BrandsAndSavesTheExampleDrivenFromTheKeyboard)
+{
+    auto frame = MakeFrame();
+    Load(*frame, kExample);
+    EXPECT_EQ(frame->windowTitle(), QString::fromStdString(kExample) + " - Tessaril Zereduvav");
+    EXPECT_TRUE(frame->GetAction(Command::Brand)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Save)->isEnabled());
+
+    // The first row has the focus; Tab walks the rows.
+    const std::vector<QString> values = {"Zoe Quinn", "zoe@example.org", "https://zoe.example.org", "zq77"};
+    for (const QString& value : values) {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, value);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    // Enter brands: the reminder to save comes up.
+    QString reminder;
+    AnswerNextModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            reminder = box->text();
+            box->accept();
+        }
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(reminder, QStringLiteral("Remember to Save Your Changes!"));
+    EXPECT_EQ(m_controller.GetState(), JobState::Ready);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->GetAction(Command::Save)->isEnabled());
+
+    // Ctrl+S asks where to save; the answer brands into that file.
+    const std::string output = Scratch("branded.pdf");
+    QString proposed;
+    AnswerNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(QString::fromStdString(output));
+            dialog->accept();
+        }
+    });
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("ebook_Rebranded.pdf"))) << proposed.toStdString();
+    ASSERT_TRUE(WaitForState(JobState::Idle));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Tessaril Zereduvav"));
+
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_EQ(QpdfCheckProblems(output), "");
+    const std::string text = PdfToText(output);
+    for (const QString& value : {values[0], values[1], values[3]})
+        EXPECT_NE(text.find(value.toStdString()), std::string::npos) << value.toStdString() << "\n" << text;
+    EXPECT_TRUE(FreeOfDelimiters(text)) << text;
+}
+
+TEST_F(MainFrameTest, ShowsProgressWhileLoadingAndDisablesWhatMustWait)
+{
+    const std::string book = WriteLongBook(Scratch("long.pdf"), 3000);
+    auto frame = MakeFrame();
+    frame->GetView()->LoadPath(QString::fromStdString(book));
+    ASSERT_TRUE(WaitUntil([&] { return frame->GetProgressBar()->isVisible(); }));
+    EXPECT_FALSE(frame->GetAction(Command::Open)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Brand)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Save)->isEnabled());
+    EXPECT_TRUE(frame->GetAction(Command::Exit)->isEnabled());
+    ASSERT_TRUE(WaitForState(JobState::Loaded));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->GetProgressBar()->isVisible());
+    EXPECT_TRUE(frame->GetAction(Command::Open)->isEnabled());
+}
+
+TEST_F(MainFrameTest, ClosingDuringALoadEndsPromptly)
+{
+    const std::string book = WriteLongBook(Scratch("long.pdf"), 6000);
+    auto frame = MakeFrame();
+    frame->GetView()->LoadPath(QString::fromStdString(book));
+    ASSERT_TRUE(WaitUntil([&] { return m_controller.GetState() == JobState::Loading; }));
+    const auto start = std::chrono::steady_clock::now();
+    frame->GetAction(Command::Exit)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !frame->isVisible(); }));
+    EXPECT_TRUE(m_controller.IsIdleForInput());
+    // Loading this book takes several seconds; a cancelled load stops within
+    // one page.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    frame.reset();
+    QApplication::processEvents();
+}
+
+TEST_F(MainFrameTest, RecentFilesSurviveARestartAndOpenFromTheMenu)
+{
+    {
+        auto frame = MakeFrame();
+        Load(*frame, kExample);
+        QApplication::processEvents();
+        frame->close();
+    }
+    auto frame = MakeFrame();
+    ASSERT_EQ(frame->GetRecentDocuments().GetEntries().size(), 1u);
+    QStringList items = ItemsOf(frame->menuBar(), 0);
+    EXPECT_TRUE(items.contains(QStringLiteral("&1 ") + QString::fromStdString(kExample))) << items.join('|').toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("(empty)")));
+
+    frame->OpenRecentFile(0);
+    ASSERT_TRUE(WaitForState(JobState::Loaded));
+    EXPECT_EQ(frame->windowTitle(), QString::fromStdString(kExample) + " - Tessaril Zereduvav");
+}
+
+TEST_F(MainFrameTest, LanguageSwitchRedrawsMenusTitleAndFormAndIsRemembered)
+{
+    auto frame = MakeFrame();
+    frame->GetAction(Command::German)->trigger();
+    EXPECT_EQ(GetLanguageId(), kLanguageGerman);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Ohne Titel - Tessaril Zereduvav"));
+    EXPECT_EQ(MenuTitles(frame->menuBar()),
+              QStringList({"&File", "&Edit", "&View", "&Sprache", "&Bezueglich"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 1), QStringList({"&Zurueck", "-", "&Kopieren", "&Pastieren", "Cut", "-",
+                                                         "Verarbeiten von Tags"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 4), QStringList({"&Bezueglich Tagsmith", "-", "&Webseite besuchen..."}));
+    EXPECT_TRUE(frame->GetAction(Command::German)->isChecked());
+    EXPECT_FALSE(frame->GetAction(Command::English)->isChecked());
+    QStringList buttons;
+    for (QAction* action : frame->GetToolBar()->actions())
+        buttons << action->iconText();
+    EXPECT_EQ(buttons, QStringList({"Open", "BRAND", "Save", "Help"}));
+
+    // The setting outlives the window.
+    unsigned short stored = 0;
+    ASSERT_TRUE(ReadLanguageSetting(stored));
+    EXPECT_EQ(stored, kLanguageGerman);
+
+    frame->GetAction(Command::English)->trigger();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Tessaril Zereduvav"));
+    EXPECT_EQ(MenuTitles(frame->menuBar()),
+              QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
+}
+
+TEST_F(MainFrameTest, ALoadErrorIsShownInAMessageBox)
+{
+    const std::string broken = Scratch("broken.pdf");
+    std::ofstream(broken) << "%PDF-1.4\nnot a document\n";
+    auto frame = MakeFrame();
+    QString shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    AnswerNextModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    frame->GetView()->LoadPath(QString::fromStdString(broken));
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error loading PDF document!"))) << shown.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(m_controller.GetState(), JobState::Idle);
+    EXPECT_TRUE(frame->GetRecentDocuments().GetEntries().empty());
+}
+
+} // namespace
