@@ -48,6 +48,20 @@ void CTagsmithDoc::AddListener(IMessageTarget* listener)
         m_listeners.push_back(listener);
 }
 
+void CTagsmithDoc::RemoveListener(IMessageTarget* listener)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<CLock> lock(m_lock);
+    const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (found == m_listeners.end())
+        return;
+    if (m_postingDepth > 0)
+        *found = nullptr;
+    else
+        m_listeners.erase(found);
+}
+
 JobState CTagsmithDoc::GetState() const
 {
     std::lock_guard<CLock> lock(m_lock);
@@ -83,6 +97,14 @@ void CTagsmithDoc::Cancel()
     m_cancel.Set();
 }
 
+void CTagsmithDoc::CancelAndWait()
+{
+    std::lock_guard<std::mutex> starting(m_jobStart);
+    m_cancel.Set();
+    // Every worker stores its final state before it ends.
+    m_worker.Join();
+}
+
 bool CTagsmithDoc::StartWorker(void (CTagsmithDoc::*entry)())
 {
     // Reset between the old worker's end and the new one's start, so that the
@@ -102,8 +124,14 @@ void CTagsmithDoc::StoreState(JobState state)
 
 void CTagsmithDoc::PostToListeners(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    for (IMessageTarget* listener : m_listeners)
-        listener->Post({message, wParam, lParam});
+    // By index: a listener's Post may add or remove listeners.
+    ++m_postingDepth;
+    for (std::size_t i = 0; i < m_listeners.size(); ++i) {
+        if (m_listeners[i] != nullptr)
+            m_listeners[i]->Post({message, wParam, lParam});
+    }
+    if (--m_postingDepth == 0)
+        std::erase(m_listeners, nullptr);
 }
 
 void CTagsmithDoc::SetErrorText(std::wstring text)
@@ -166,6 +194,7 @@ void CTagsmithDoc::LogDocumentWarnings()
 
 void CTagsmithDoc::StartLoad(const std::wstring& path)
 {
+    std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
         if (!IsIdleForInput())
@@ -263,6 +292,7 @@ void CTagsmithDoc::SetReady()
 
 void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values)
 {
+    std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
         if (m_state != JobState::Ready)
@@ -337,6 +367,7 @@ bool CTagsmithDoc::ReplaceAndSave()
 void CTagsmithDoc::StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
                                         bool deleteMetrics)
 {
+    std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
         m_trueTypePath = trueTypePath;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ public:
     CTagsmithDoc(const CTagsmithDoc&) = delete;
     CTagsmithDoc& operator=(const CTagsmithDoc&) = delete;
 
-    // Registers a receiver of the job messages; it stays registered for the
-    // controller's life and must outlive it.
+    // Registers a receiver of the job messages; it stays registered until
+    // RemoveListener and must live until then (or the controller's end).
     void AddListener(IMessageTarget* listener);
+    // Unregisters a receiver. Messages are posted under the controller's
+    // lock, so once this returns none is being posted to it and none will
+    // be: it may be destroyed. May be called from within its own Post.
+    void RemoveListener(IMessageTarget* listener);
 
     JobState GetState() const;
     bool IsIdleForInput() const; // neither loading nor branding
@@ -76,6 +81,11 @@ public:
 
     // Asks the running job to stop at its next progress report or step.
     void Cancel();
+    // Cancels the running job and waits for its worker to end; the state is
+    // then neither Loading nor Branding. The cancel stays signalled until
+    // the next job starts. Not for the worker itself, nor for a thread that
+    // holds the controller's lock (a listener's Post runs under it).
+    void CancelAndWait();
 
     // True: tags in page text, URLs in page text and links are all replaced.
     // False: only tags that occur in a link, and only there.
@@ -114,6 +124,9 @@ private:
     mutable std::condition_variable_any m_stateChanged; // notified with every store of m_state
     std::wstring m_errorText;
     std::vector<IMessageTarget*> m_listeners;
+    // Above zero while PostToListeners walks m_listeners: a listener removed
+    // meanwhile is set to null there and erased when the walk ends.
+    int m_postingDepth = 0;
     std::wstring m_inputPath;
     std::wstring m_outputPath;
     std::string m_documentPath; // path of the document held; empty when none
@@ -140,5 +153,9 @@ private:
     CErrorLog m_log;
 
     CManualResetEvent m_cancel;
+    // Held while a job moves into its running state and its worker starts,
+    // and by CancelAndWait: a wait never falls between the two, when the
+    // state says a job runs but there is no worker yet to join.
+    std::mutex m_jobStart;
     CWorkerThread m_worker; // last member: joined before anything it uses goes away
 };

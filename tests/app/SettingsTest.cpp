@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "app/settings/RecentDocumentList.h"
 #include "app/settings/SettingsStore.h"
+#include "app/settings/WebSettings.h"
 #include "app/texts/Texts.h"
 
 #include <gtest/gtest.h>
@@ -203,4 +204,37 @@ TEST_F(SettingsTest, RecentDocumentsKeepOrderLimitAndNoStaleEntries)
     store.SetNumber(L"Recent Document List", L"DocumentCount", 16);
     reread.Read(store);
     EXPECT_EQ(reread.GetEntries(), (std::vector<std::wstring>{L"/A.pdf", L"/b.pdf"}));
+}
+
+TEST_F(SettingsTest, WebSettingsTakeUsableValuesAndDefaultsOtherwise)
+{
+    const WebSettings defaults = WebSettings::ReadSettings(); // no file
+    EXPECT_EQ(defaults.productWebSite, L"https://www.tessaril.example/");
+    EXPECT_EQ(defaults.redirectDomain, L".hop.tessaril.example");
+    EXPECT_EQ(defaults.editionCode, WebSettings::kDefaultEditionCode);
+
+    CSettingsStore store(m_file);
+    store.SetText(L"Web", L"ProductWebSite", L"HTTP://shop.example/books");
+    store.SetText(L"Web", L"RedirectDomain", L".go.example");
+    store.SetNumber(L"Web", L"EditionCode", 77);
+    ASSERT_TRUE(store.Save());
+    const WebSettings read = WebSettings::ReadSettings();
+    EXPECT_EQ(read.productWebSite, L"HTTP://shop.example/books/"); // a folder: paths are appended
+    EXPECT_EQ(read.redirectDomain, L".go.example");
+    EXPECT_EQ(read.editionCode, 77u);
+
+    // A web site that paths cannot be appended to, or a domain that would
+    // end the host early, is not used.
+    for (const wchar_t* site : {L"", L"ftp://shop.example/", L"https://", L"https:///x", L"shop.example",
+                                L"https://shop.example/?a=", L"https://shop.example/#top", L"https://a b/"}) {
+        store.SetText(L"Web", L"ProductWebSite", site);
+        EXPECT_EQ(WebSettings::Read(store).productWebSite, defaults.productWebSite) << WideToUtf8(site);
+    }
+    for (const wchar_t* domain :
+         {L"", L".go.example/", L"@evil.example", L".go.example:81", L".go example"}) {
+        store.SetText(L"Web", L"RedirectDomain", domain);
+        EXPECT_EQ(WebSettings::Read(store).redirectDomain, defaults.redirectDomain) << WideToUtf8(domain);
+    }
+    store.SetText(L"Web", L"EditionCode", L"77"); // a text, not a number
+    EXPECT_EQ(WebSettings::Read(store).editionCode, WebSettings::kDefaultEditionCode);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -98,6 +99,61 @@ void LoadResults(CScriptedDoc& doc, CMessageQueue& queue, std::vector<TagOccurre
     CollectJob(queue);
     ASSERT_EQ(doc.GetState(), JobState::Loaded);
 }
+
+// A book of `pages` pages, each with its own content stream of a few lines
+// with tags, for a load that takes a while.
+std::string WriteLargeBook(const std::string& path, int pages)
+{
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (int page = 0; page < pages; ++page) {
+        const int pageObject = static_cast<int>(bodies.size()) + 1;
+        kids += std::to_string(pageObject) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                         std::to_string(pageObject + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+        std::string content = "BT /F1 10 Tf 72 740 Td 12 TL";
+        for (int line = 0; line < 20; ++line)
+            content += " (Page " + std::to_string(page) + " line " + std::to_string(line) +
+                       " by -8-Name-8- at {--Website--}) '";
+        bodies.push_back(StreamBody(content + " ET"));
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return WriteObjectsPdf(path, bodies);
+}
+
+// Counts what is posted to it; Post is slow, so that a post running when the
+// listener is removed would be caught still running.
+class CSlowListener : public IMessageTarget {
+public:
+    std::atomic<bool> removed{false};
+    std::atomic<int> received{0};
+    std::atomic<int> receivedAfterRemoval{0};
+
+    void Post(const PostedMessage&) override
+    {
+        ++received;
+        std::this_thread::sleep_for(100us);
+        if (removed)
+            ++receivedAfterRemoval;
+    }
+};
+
+// Takes its first message and removes itself while being posted to.
+class CSelfRemovingListener : public IMessageTarget {
+public:
+    explicit CSelfRemovingListener(CTagsmithDoc& doc) : m_doc(doc) {}
+    int received = 0;
+
+    void Post(const PostedMessage&) override
+    {
+        ++received;
+        m_doc.RemoveListener(this);
+    }
+
+private:
+    CTagsmithDoc& m_doc;
+};
 
 } // namespace
 
@@ -336,4 +392,83 @@ TEST(TagsmithDoc, TagsInWrittenAddressesAreBrandedWithTextTagsLeftAlone)
     EXPECT_NE(PdfToText(output).find("By -8-Name-8- at www.example.com/?ref=Ada and -8-Other-8-"),
               std::string::npos)
         << PdfToText(output);
+}
+
+// How a window closes: hide, cancel and wait, stop listening, quit.
+TEST(TagsmithDoc, CancelAndWaitStopsALoadUnderWayAndANewJobStillRuns)
+{
+    ScopedTempDir dir;
+    const std::string large = WriteLargeBook(dir.File("large.pdf"), 8000);
+    const std::string small =
+        WriteLinkedPage(dir.File("small.pdf"), "BT /F1 12 Tf 72 700 Td (By -8-Name-8-) Tj ET", "[]", {});
+    CMessageQueue queue;
+    CTagsmithDoc doc;
+    doc.AddListener(&queue);
+
+    doc.StartLoad(WideFromUtf8(large));
+    PostedMessage message;
+    do {
+        ASSERT_TRUE(queue.GetFor(message, 60s));
+    } while (message.message != WM_JOB_PROGRESS);
+    doc.CancelAndWait();
+    EXPECT_EQ(doc.GetState(), JobState::Idle);
+    EXPECT_TRUE(doc.IsIdleForInput());
+    // The load stopped where it was rather than running to its end, and
+    // nothing follows its final state: no job runs.
+    const std::vector<PostedMessage> messages = CollectJob(queue);
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(Describe({messages.end() - 2, messages.end()}), "done(0,2) state ");
+    EXPECT_TRUE(NoMessageFor(queue, 50ms));
+    doc.CancelAndWait(); // with no job: returns at once
+    EXPECT_EQ(doc.GetState(), JobState::Idle);
+
+    // The cancel of the last job does not reach the next one.
+    doc.StartLoad(WideFromUtf8(small));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    EXPECT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+    EXPECT_EQ(Describe(CollectJob(queue)).substr(0, 6), "state ");
+
+    doc.RemoveListener(&queue);
+    doc.StartLoad(WideFromUtf8(small));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    EXPECT_TRUE(NoMessageFor(queue, 20ms));
+}
+
+TEST(TagsmithDoc, ARemovedListenerReceivesNothingMore)
+{
+    CScriptedDoc doc;
+    CSelfRemovingListener selfRemoving(doc);
+    CSlowListener removed;
+    CMessageQueue kept;
+    doc.AddListener(&removed);
+    doc.AddListener(&selfRemoving);
+    doc.AddListener(&kept);
+
+    CManualResetEvent stop;
+    CTagsmithDoc* base = &doc;
+    doc.load = [base, &stop](std::vector<TagOccurrence>&) {
+        // A new percent each time: every call posts.
+        for (int i = 0; !stop.IsSet(); ++i)
+            base->OnProgress("Search text", i % 101);
+        return true;
+    };
+    doc.StartLoad(L"/books/a.pdf");
+    for (int i = 0; i < 10000 && removed.received < 20; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(removed.received, 20);
+    // Removed while the worker posts as fast as it can.
+    doc.RemoveListener(&removed);
+    removed.removed = true;
+    std::this_thread::sleep_for(20ms);
+    stop.Set();
+
+    const std::vector<PostedMessage> messages = CollectJob(kept);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(Describe({messages.begin(), messages.begin() + 1}), "state ");
+    EXPECT_EQ(Describe({messages.end() - 2, messages.end()}), "done(0,0) state ");
+    EXPECT_EQ(removed.receivedAfterRemoval, 0);
+    // The listener that removed itself in its first Post got that one only;
+    // the one after it in the list still got that message (kept's first
+    // "state").
+    EXPECT_EQ(selfRemoving.received, 1);
 }
