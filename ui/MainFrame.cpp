@@ -62,21 +62,18 @@ QIcon ButtonIcon(int index)
     } strips[] = {{":/images/toolbar.png", ":/images/toolbar-hot.png", 1},
                   {":/images/toolbar@2x.png", ":/images/toolbar-hot@2x.png", 2}};
     for (const auto& strip : strips) {
-        for (const auto& [file, mode] : {std::pair{strip.normal, QIcon::Normal}, std::pair{strip.hot, QIcon::Active}}) {
+        for (const auto& [file, mode] :
+             {std::pair{strip.normal, QIcon::Normal}, std::pair{strip.hot, QIcon::Active}}) {
             const QPixmap all(QString::fromLatin1(file));
             if (all.isNull())
                 continue;
-            QPixmap button = all.copy(index * kWidth * strip.scale, 0, kWidth * strip.scale, kHeight * strip.scale);
+            QPixmap button =
+                all.copy(index * kWidth * strip.scale, 0, kWidth * strip.scale, kHeight * strip.scale);
             button.setDevicePixelRatio(strip.scale);
             icon.addPixmap(button, mode);
         }
     }
     return icon;
-}
-
-bool IsLanguageCommand(unsigned id)
-{
-    return id >= Command::English && id <= Command::Spanish;
 }
 
 unsigned short LanguageOfCommand(unsigned id)
@@ -164,7 +161,8 @@ void CMainFrame::CreateActions()
         return action;
     };
     add(Command::Open, [this] { m_view->Open(); }, {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    add(Command::Brand, [this] { m_view->Brand(); }, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    add(Command::Brand, [this] { m_view->Brand(); },
+        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     add(Command::Save, [this] { m_view->Save(); }, {QKeySequence(Qt::CTRL | Qt::Key_S)});
     add(Command::Exit, [this] { QTimer::singleShot(0, this, &QWidget::close); });
     add(Command::Undo, [this] { m_view->Undo(); },
@@ -177,9 +175,8 @@ void CMainFrame::CreateActions()
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     add(Command::ProcessTagsInText, [this] { ToggleProcessAllTags(); })->setCheckable(true);
     add(Command::ReplaceFont, [this] { m_view->ReplaceFont(); });
-    QAction* toolbar = add(Command::ToggleToolbar, [this] {
-        m_toolBar->setVisible(GetAction(Command::ToggleToolbar)->isChecked());
-    });
+    QAction* toolbar = add(Command::ToggleToolbar,
+                           [this] { m_toolBar->setVisible(GetAction(Command::ToggleToolbar)->isChecked()); });
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
     QAction* statusBarAction = add(Command::ToggleStatusBar, [this] {
@@ -300,7 +297,8 @@ void CMainFrame::FillRecentFilesMenu()
     m_recentAnchor->setVisible(entries.empty());
     const QString helpText = HelpTextOf(UiText(Command::RecentFirst));
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(ToQString(entries[i])), m_recentMenu);
+        auto* action =
+            new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(ToQString(entries[i])), m_recentMenu);
         action->setProperty("recentIndex", static_cast<int>(i));
         action->setObjectName(QStringLiteral("recent%1").arg(i + 1));
         action->setStatusTip(helpText);

@@ -17,8 +17,7 @@ class CQtMessageTarget : public IMessageTarget {
 public:
     using Handler = std::function<void(const PostedMessage&)>;
 
-    CQtMessageTarget(QObject* receiver, Handler handler)
-        : m_receiver(receiver), m_handler(std::move(handler))
+    CQtMessageTarget(QObject* receiver, Handler handler) : m_receiver(receiver), m_handler(std::move(handler))
     {
     }
 

@@ -1,10 +1,10 @@
 #include "ui/WindowMain.h"
 
 #include "app/TagsmithDoc.h"
+#include "app/WebSiteAddress.h"
 #include "ui/MainFrame.h"
 #include "ui/TagsmithView.h"
 #include "ui/UiText.h"
-#include "app/WebSiteAddress.h"
 
 #include <QApplication>
 
@@ -65,7 +65,8 @@ bool CanShowWindow()
     const std::string_view wayland = Environment("WAYLAND_DISPLAY");
     if (!wayland.empty()) {
         const std::string runtime(Environment("XDG_RUNTIME_DIR"));
-        const std::string socket = wayland.front() == '/' ? std::string(wayland) : runtime + "/" + std::string(wayland);
+        const std::string socket =
+            wayland.front() == '/' ? std::string(wayland) : runtime + "/" + std::string(wayland);
         if (IsSocket(socket))
             return true;
     }
@@ -73,9 +74,17 @@ bool CanShowWindow()
     return !display.empty() && CanReachXDisplay(display);
 }
 
+void InitWindowResources()
+{
+    // The pictures are compiled into the static ui library; a static
+    // library's resources are registered only when asked for by name.
+    Q_INIT_RESOURCE(images);
+}
+
 int RunWindowApplication(int& argc, char** argv, const std::string& openPath)
 {
     QApplication application(argc, argv);
+    InitWindowResources();
     QApplication::setApplicationName(QStringLiteral("Tagsmith"));
     QApplication::setDesktopFileName(QStringLiteral("tagsmith"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tagsmith-icon-256.png")));

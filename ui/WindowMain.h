@@ -7,6 +7,9 @@
 // console program rather than failing in the toolkit.
 bool CanShowWindow();
 
+// Registers the window's pictures; called once before a window is made.
+void InitWindowResources();
+
 // Runs the window application until its main window closes; the result is the
 // process's exit code. A non-empty `openPath` (UTF-8) is loaded at once.
 int RunWindowApplication(int& argc, char** argv, const std::string& openPath);

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -49,8 +50,9 @@ protected:
 
     std::unique_ptr<CMainFrame> MakeFrame()
     {
-        auto frame = std::make_unique<CMainFrame>(m_controller, QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
-                                                  QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html"));
+        auto frame = std::make_unique<CMainFrame>(
+            m_controller, QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
+            QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html"));
         frame->openAddress = [this](const QString& address) { m_opened.push_back(address); };
         frame->show();
         frame->activateWindow();
@@ -93,8 +95,10 @@ QStringList ItemsOf(QMenuBar* bar, int popup)
 {
     QStringList items;
     QMenu* menu = bar->actions().at(popup)->menu();
-    for (QAction* action : menu->actions())
-        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
     return items;
 }
 
@@ -150,8 +154,7 @@ TEST_F(MainFrameTest, StartsEmptyWithTheWindowRulesOfTitleSizeMenusAndToolbar)
     EXPECT_GE(frame->width(), 500);
     EXPECT_GE(frame->height(), 300);
 
-    EXPECT_EQ(MenuTitles(frame->menuBar()),
-              QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
+    EXPECT_EQ(MenuTitles(frame->menuBar()), QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
     EXPECT_EQ(ItemsOf(frame->menuBar(), 0),
               QStringList({"&Open...", "&Brand", "&Save", "-", "(empty)", "-", "E&xit"}));
     EXPECT_EQ(ItemsOf(frame->menuBar(), 1), QStringList({"&Undo", "-", "&Copy", "&Paste", "Cut", "-",
@@ -176,13 +179,35 @@ TEST_F(MainFrameTest, StartsEmptyWithTheWindowRulesOfTitleSizeMenusAndToolbar)
     EXPECT_FALSE(frame->GetProgressBar()->isVisible());
 }
 
+TEST_F(MainFrameTest, TheFormShowsTheFieldsTheConsoleLists)
+{
+    // tagsmith --list: one line per field, "name<TAB>default<TAB>where".
+    const CommandResult listed =
+        RunCommand(std::string(TAGSMITH_PROGRAM) + " --list " + ShellQuote(kExample));
+    ASSERT_EQ(listed.exitCode, 0);
+    auto frame = MakeFrame();
+    Load(*frame, kExample);
+    CTagsmithView* view = frame->GetView();
+
+    const QStringList lines = QString::fromStdString(listed.output).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(view->RowCount(), lines.size());
+    for (int row = 0; row < view->RowCount(); ++row) {
+        const QStringList columns = lines[row].split(u'\t');
+        ASSERT_EQ(columns.size(), 3) << lines[row].toStdString();
+        EXPECT_EQ(view->RowLabel(row)->toolTip(), columns[0]);
+        EXPECT_EQ(view->RowStar(row) != nullptr, columns[1].isEmpty()) << columns[0].toStdString();
+    }
+}
+
 TEST_F(MainFrameTest, WebLinksOpenTheirAddresses)
 {
     auto frame = MakeFrame();
     frame->GetAction(Command::VisitWebsite)->trigger();
     frame->GetAction(Command::TellAFriend)->trigger();
-    EXPECT_EQ(m_opened, std::vector<QString>({QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
-                                              QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html")}));
+    EXPECT_EQ(m_opened,
+              std::vector<QString>(
+                  {QStringLiteral("https://www.tessaril.example/EmberlyEdition/"),
+                   QStringLiteral("https://www.tessaril.example/EmberlyEdition/TellAFriend.html")}));
 }
 
 TEST_F(MainFrameTest, BrandsAndSavesTheExampleDrivenFromTheKeyboard)
@@ -221,17 +246,21 @@ TEST_F(MainFrameTest, BrandsAndSavesTheExampleDrivenFromTheKeyboard)
     AnswerNextModal([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(QString::fromStdString(output));
-            dialog->accept();
+            ChooseFile(dialog, QString::fromStdString(output));
         }
     });
+    // The offscreen platform gives the focus back to no window when a dialog
+    // closes; a window manager would.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("ebook_Rebranded.pdf"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("ebook_Rebranded.pdf")))
+        << proposed.toStdString() << " state " << static_cast<int>(m_controller.GetState());
     ASSERT_TRUE(WaitForState(JobState::Idle));
     QApplication::processEvents();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Tessaril Zereduvav"));
 
-    ASSERT_TRUE(fs::exists(output));
+    ASSERT_TRUE(fs::exists(output)) << ToQString(m_controller.GetErrorText()).toStdString();
     EXPECT_EQ(QpdfCheckProblems(output), "");
     const std::string text = PdfToText(output);
     for (const QString& value : {values[0], values[1], values[3]})
@@ -283,7 +312,8 @@ TEST_F(MainFrameTest, RecentFilesSurviveARestartAndOpenFromTheMenu)
     auto frame = MakeFrame();
     ASSERT_EQ(frame->GetRecentDocuments().GetEntries().size(), 1u);
     QStringList items = ItemsOf(frame->menuBar(), 0);
-    EXPECT_TRUE(items.contains(QStringLiteral("&1 ") + QString::fromStdString(kExample))) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("&1 ") + QString::fromStdString(kExample)))
+        << items.join('|').toStdString();
     EXPECT_FALSE(items.contains(QStringLiteral("(empty)")));
 
     frame->OpenRecentFile(0);
@@ -299,9 +329,10 @@ TEST_F(MainFrameTest, LanguageSwitchRedrawsMenusTitleAndFormAndIsRemembered)
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Ohne Titel - Tessaril Zereduvav"));
     EXPECT_EQ(MenuTitles(frame->menuBar()),
               QStringList({"&File", "&Edit", "&View", "&Sprache", "&Bezueglich"}));
-    EXPECT_EQ(ItemsOf(frame->menuBar(), 1), QStringList({"&Zurueck", "-", "&Kopieren", "&Pastieren", "Cut", "-",
-                                                         "Verarbeiten von Tags"}));
-    EXPECT_EQ(ItemsOf(frame->menuBar(), 4), QStringList({"&Bezueglich Tagsmith", "-", "&Webseite besuchen..."}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 1),
+              QStringList({"&Zurueck", "-", "&Kopieren", "&Pastieren", "Cut", "-", "Verarbeiten von Tags"}));
+    EXPECT_EQ(ItemsOf(frame->menuBar(), 4),
+              QStringList({"&Bezueglich Tagsmith", "-", "&Webseite besuchen..."}));
     EXPECT_TRUE(frame->GetAction(Command::German)->isChecked());
     EXPECT_FALSE(frame->GetAction(Command::English)->isChecked());
     QStringList buttons;
@@ -316,8 +347,7 @@ TEST_F(MainFrameTest, LanguageSwitchRedrawsMenusTitleAndFormAndIsRemembered)
 
     frame->GetAction(Command::English)->trigger();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled - Tessaril Zereduvav"));
-    EXPECT_EQ(MenuTitles(frame->menuBar()),
-              QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
+    EXPECT_EQ(MenuTitles(frame->menuBar()), QStringList({"&File", "&Edit", "&View", "&Language", "&About"}));
 }
 
 TEST_F(MainFrameTest, ALoadErrorIsShownInAMessageBox)

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,4 +44,16 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Types a path into a file dialog's name field and confirms it, as a user
+// would. (selectFile is not enough: for a path in another folder the dialog
+// changes folder later and keeps its old name meanwhile.)
+inline void ChooseFile(QFileDialog* dialog, const QString& path)
+{
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
 }

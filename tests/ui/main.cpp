@@ -1,4 +1,6 @@
 // The window tests run without a display unless one is asked for.
+#include "ui/WindowMain.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    InitWindowResources();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -235,7 +235,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const Palette normal{QColor(60, 60, 60), QColor(250, 250, 250), QColor(120, 150, 190), QColor(80, 105, 140)};
+    const Palette normal{QColor(60, 60, 60), QColor(250, 250, 250), QColor(120, 150, 190),
+                         QColor(80, 105, 140)};
     const Palette hot{QColor(20, 40, 90), QColor(255, 255, 255), QColor(240, 140, 40), QColor(200, 100, 20)};
     bool ok = Save(DrawStrip(normal, 1), folder, QStringLiteral("toolbar.png"));
     ok = Save(DrawStrip(normal, 2), folder, QStringLiteral("toolbar@2x.png")) && ok;
