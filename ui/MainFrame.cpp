@@ -265,8 +265,9 @@ void CMainFrame::BuildMenus()
         }
     }
     if (aboutMenu != nullptr) {
-        // Styles that put a menu on the right do so for a menu bar corner
-        // widget only; the About menu stays last in the bar.
+        // Styles that right-align the menus after a separator (Motif, CDE)
+        // put About on the right; the others ignore the separator.
+        bar->addSeparator();
         bar->addMenu(aboutMenu);
     }
 

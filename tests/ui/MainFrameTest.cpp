@@ -86,15 +86,19 @@ protected:
 QStringList MenuTitles(QMenuBar* bar)
 {
     QStringList titles;
-    for (QAction* action : bar->actions())
-        titles << action->text();
+    for (QAction* action : bar->actions()) {
+        if (!action->isSeparator())
+            titles << action->text();
+    }
     return titles;
 }
 
 QStringList ItemsOf(QMenuBar* bar, int popup)
 {
     QStringList items;
-    QMenu* menu = bar->actions().at(popup)->menu();
+    QList<QAction*> menus = bar->actions();
+    menus.removeIf([](QAction* action) { return action->isSeparator(); });
+    QMenu* menu = menus.at(popup)->menu();
     for (QAction* action : menu->actions()) {
         if (action->isVisible())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
