@@ -229,6 +229,10 @@ void CMainFrame::CreateStatusBar()
     m_progress->setFixedWidth(100);
     bar->addWidget(m_progress);
     m_progress->hide();
+    // A help text hides the panes; the progress bar comes back after it only
+    // while a job runs.
+    connect(bar, &QStatusBar::messageChanged, this,
+            [this](const QString& message) { m_progress->setVisible(m_busy && message.isEmpty()); });
 }
 
 void CMainFrame::BuildMenus()
@@ -408,7 +412,7 @@ void CMainFrame::OnJobState()
     m_progress->setValue(0);
     const JobState state = m_controller.GetState();
     m_busy = state == JobState::Loading || state == JobState::Branding;
-    m_progress->setVisible(m_busy);
+    m_progress->setVisible(m_busy && statusBar()->currentMessage().isEmpty());
     m_view->OnJobStateChanged();
     UpdateCommandStates();
 }
