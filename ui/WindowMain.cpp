@@ -7,6 +7,7 @@
 #include "ui/UiText.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,9 @@ int RunWindowApplication(int& argc, char** argv, const std::string& openPath)
     CTagsmithDoc controller;
     CMainFrame frame(controller, ToQString(GetWebSiteAddress()), ToQString(GetTellAFriendAddress()));
     frame.show();
+    // The recent list and the title keep the full path, whatever folder the
+    // program was started from.
     if (!openPath.empty())
-        frame.GetView()->LoadPath(QString::fromStdString(openPath));
+        frame.GetView()->LoadPath(QFileInfo(QString::fromStdString(openPath)).absoluteFilePath());
     return QApplication::exec();
 }
