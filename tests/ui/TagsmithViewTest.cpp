@@ -15,7 +15,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,11 +148,6 @@ bool RunsWithoutModal(const std::function<void()>& command)
     closer.start(20);
     command();
     return !opened;
-}
-
-std::string ReadText(const std::string& pdf)
-{
-    return PdfToText(pdf);
 }
 
 class TagsmithViewTest : public ::testing::Test {
@@ -379,7 +373,7 @@ TEST_F(TagsmithViewTest, SaveWritesTheValuesIntoACopyThatQpdfAccepts)
     EXPECT_TRUE(m_view->Banner()->isVisibleTo(m_view.get()));
 
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
-    const std::string text = ReadText(output);
+    const std::string text = PdfToText(output);
     for (const char* value : {"Jane Roe", "jane@example.org", "https://jane.example", "jane42"})
         EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
     EXPECT_EQ(text.find("-8-"), std::string::npos) << text;
@@ -430,7 +424,7 @@ TEST_F(TagsmithViewTest, WithoutProcessAllTagsTextOnlyRowsAreHiddenUncheckedButS
     for (const std::string& target : targets)
         affiliateReplaced = affiliateReplaced || target.find("jane42") != std::string::npos;
     EXPECT_TRUE(affiliateReplaced);
-    EXPECT_NE(ReadText(output).find("-8-Your Name-8-"), std::string::npos);
+    EXPECT_NE(PdfToText(output).find("-8-Your Name-8-"), std::string::npos);
 }
 
 TEST_F(TagsmithViewTest, TabAndShiftTabGoRoundTheFields)
@@ -661,8 +655,6 @@ TEST_F(TagsmithViewTest, OpenLoadsTheChosenFile)
 TEST_F(TagsmithViewTest, ReplaceFontOffersTheFieldsFontsAndRebuildsTheForm)
 {
     Load(kEbook);
-    std::vector<TagField> fields;
-    m_doc->GetFields(fields);
     m_view->RowEdit(0)->setText("typed before");
 
     QStringList offered;
@@ -674,12 +666,9 @@ TEST_F(TagsmithViewTest, ReplaceFontOffersTheFieldsFontsAndRebuildsTheForm)
         qobject_cast<QDialog*>(modal)->accept();
     });
     m_view->ReplaceFont();
-    EXPECT_FALSE(offered.isEmpty());
-    for (const TagField& field : fields) {
-        const QString name = ToQString(field.fontName);
-        EXPECT_TRUE(offered.contains(name.mid(name.indexOf('+') > 0 ? name.indexOf('+') + 1 : 0)))
-            << name.toStdString();
-    }
+    // One item per distinct font of the fields: the affiliate tag's last
+    // occurrence is a link, which has none.
+    EXPECT_EQ(offered, (QStringList{"", "Times-Roman"}));
 
     // The font job ends in Loaded again, which rebuilds the form empty.
     EXPECT_TRUE(
