@@ -121,10 +121,12 @@ void CTagsmithView::SetInstructionText(JobState state)
         m_instructionId = 0;
         break;
     case JobState::Branding:
-        DestroyRows();
+        // The rows are set aside, not destroyed: a save that fails returns to
+        // Ready, and the values typed must still be there to save again.
         m_instructionId = UiString::Processing;
         break;
     }
+    m_rowsSetAside = state == JobState::Branding;
     m_instruction->setText(m_instructionId == 0 ? QString() : WithPlainLineBreaks(UiText(m_instructionId)));
 }
 
@@ -211,7 +213,7 @@ void CTagsmithView::LayOut()
 
     bool starShown = false;
     for (const Row& row : m_rows) {
-        const bool shown = IsShown(row);
+        const bool shown = !m_rowsSetAside && IsShown(row);
         row.label->setVisible(shown);
         row.edit->setVisible(shown);
         if (row.star != nullptr)
@@ -246,7 +248,7 @@ void CTagsmithView::LayOut()
 
     const QSize picture = m_banner->pixmap().size();
     const bool bannerFits = y < height && picture.width() <= width && y + picture.height() <= height;
-    if (m_rows.empty() && bannerFits) {
+    if ((m_rows.empty() || m_rowsSetAside) && bannerFits) {
         m_banner->setGeometry(width - picture.width(), height - picture.height(), picture.width(),
                               picture.height());
         m_banner->show();

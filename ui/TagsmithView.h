@@ -101,5 +101,6 @@ private:
     QLabel* m_banner;
     std::vector<Row> m_rows;
     bool m_hasDefaults = false;
+    bool m_rowsSetAside = false;  // while branding: the rows are kept but not shown
     unsigned m_instructionId = 0; // 0: no instruction
 };

@@ -118,35 +118,18 @@ std::string WriteLongBook(const std::string& path, int pages)
     for (int i = 0; i < 40; ++i)
         content += line;
     content += "BT /F1 12 Tf 72 60 Td (By -8-Your Name-8-) Tj ET\n";
-
-    std::ofstream out(path, std::ios::binary);
-    std::vector<std::size_t> offsets;
-    std::string pdf = "%PDF-1.4\n";
-    auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        StreamBody(content)};
     std::string kids;
-    for (int i = 0; i < pages; ++i)
-        kids += std::to_string(5 + i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
-    for (int i = 0; i < pages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents 4 0 R >>");
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(bodies.size() + 1) + " 0 R ";
+        bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                         "/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>");
     }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    out << pdf;
-    return path;
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return WriteObjectsPdf(path, bodies);
 }
 
 TEST_F(MainFrameTest, StartsEmptyWithTheWindowRulesOfTitleSizeMenusAndToolbar)

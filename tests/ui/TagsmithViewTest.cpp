@@ -308,18 +308,32 @@ TEST_F(TagsmithViewTest, InstructionFollowsTheJobState)
     Fill({"Jane Roe", "", "", "jane42"});
     ASSERT_TRUE(BrandAnswered());
 
-    // A save that cannot write its file: Branding while it runs (no rows),
-    // then Ready again.
+    // A save that cannot write its file: Branding while it runs (no rows
+    // shown), then Ready again with the values as typed.
     m_doc->Hold();
     SaveAs(m_temp.File("no-such-folder/out.pdf"));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(m_doc->GetState(), JobState::Branding);
-    EXPECT_EQ(m_view->RowCount(), 0);
+    EXPECT_FALSE(m_view->RowEdit(0)->isVisibleTo(m_view.get()));
     EXPECT_EQ(m_view->InstructionLine()->text(), "Processing... Please wait.");
     m_doc->Release();
     FinishJob();
     EXPECT_EQ(m_doc->GetState(), JobState::Ready);
     EXPECT_TRUE(m_view->InstructionLine()->text().isEmpty());
+    ASSERT_EQ(m_view->RowCount(), 4);
+    EXPECT_TRUE(m_view->RowEdit(0)->isVisibleTo(m_view.get()));
+    EXPECT_EQ(m_view->RowEdit(0)->text(), "Jane Roe");
+    EXPECT_EQ(m_view->RowEdit(3)->text(), "jane42");
+
+    // Saved again where it can be written, the copy has those values.
+    const std::string output = m_temp.File("second-try.pdf");
+    SaveAs(output);
+    FinishJob();
+    EXPECT_EQ(m_doc->GetState(), JobState::Idle);
+    const std::string text = PdfToText(output);
+    for (const char* value : {"Jane Roe", "jane42"})
+        EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
+    EXPECT_EQ(text.find("-8-"), std::string::npos) << text;
 }
 
 TEST_F(TagsmithViewTest, EmptyRequiredFieldStopsBrandAndSaveWithAWarning)
