@@ -57,7 +57,9 @@ QString AskForPdfFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
 } // namespace
 
 CTagsmithView::CTagsmithView(CTagsmithDoc& controller, QWidget* parent)
-    : QScrollArea(parent), m_controller(controller), m_content(new QWidget)
+    : QScrollArea(parent), m_controller(controller), m_content(new QWidget),
+      m_instruction(new QLabel(m_content)), m_mandatoryNote(new QLabel(m_content)),
+      m_banner(new QLabel(m_content))
 {
     // The rows are placed by hand: the content is exactly as large as the
     // layout says, and never wider than the view.
@@ -68,17 +70,15 @@ CTagsmithView::CTagsmithView(CTagsmithDoc& controller, QWidget* parent)
     // A form on the window colour, as edits are, not on the dialog colour.
     viewport()->setBackgroundRole(QPalette::Base);
 
-    m_instruction = new QLabel(m_content);
     m_instruction->setTextFormat(Qt::PlainText);
     m_instruction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    m_mandatoryNote = new QLabel(UiText(UiString::MandatoryNote), m_content);
+    m_mandatoryNote->setText(UiText(UiString::MandatoryNote));
     m_mandatoryNote->setTextFormat(Qt::PlainText);
     m_mandatoryNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_mandatoryNote->hide();
 
     // A missing picture leaves an empty label of no size: nothing shows.
-    m_banner = new QLabel(m_content);
     m_banner->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
     m_banner->resize(m_banner->pixmap().size());
 
