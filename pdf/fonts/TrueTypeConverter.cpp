@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,31 +134,34 @@ class CFreeTypeFace {
 public:
     explicit CFreeTypeFace(const std::string& path)
     {
-        if (FT_Init_FreeType(&m_library) != 0)
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0)
             Fail("Font cannot be read");
-        const FT_Error error = FT_New_Face(m_library, path.c_str(), 0, &m_face);
+        m_library.reset(library);
+        FT_Face face = nullptr;
+        const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face);
         if (error == FT_Err_Unknown_File_Format)
             Fail("Not a TrueType or OpenType font");
         if (error != 0)
             Fail("Font cannot be read");
-        if (!FT_IS_SFNT(m_face) || !FT_IS_SCALABLE(m_face) || m_face->units_per_EM == 0)
+        m_face.reset(face);
+        if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0)
             Fail("Not a TrueType or OpenType font");
     }
-    ~CFreeTypeFace()
-    {
-        if (m_face)
-            FT_Done_Face(m_face);
-        if (m_library)
-            FT_Done_FreeType(m_library);
-    }
-    CFreeTypeFace(const CFreeTypeFace&) = delete;
-    CFreeTypeFace& operator=(const CFreeTypeFace&) = delete;
 
-    FT_Face Get() const { return m_face; }
+    FT_Face Get() const { return m_face.get(); }
 
 private:
-    FT_Library m_library = nullptr;
-    FT_Face m_face = nullptr;
+    // Members, so that a constructor that throws still releases them; the
+    // face goes before its library.
+    struct LibraryRelease {
+        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+    };
+    struct FaceRelease {
+        void operator()(FT_Face face) const { FT_Done_Face(face); }
+    };
+    std::unique_ptr<FT_LibraryRec_, LibraryRelease> m_library;
+    std::unique_ptr<FT_FaceRec_, FaceRelease> m_face;
 };
 
 // --- What the AFM says ---------------------------------------------------
