@@ -9,6 +9,7 @@
 #include <climits>
 #include <string_view>
 
+#include "pdf/base/FileDescriptor.h"
 #include "pdf/base/PdfExcpt.h"
 
 namespace {
@@ -126,23 +127,6 @@ std::string_view TrimLine(std::string_view line)
         line.remove_suffix(1);
     return line;
 }
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

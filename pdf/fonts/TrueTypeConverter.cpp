@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/base/FileDescriptor.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/Encodings.h"
 
@@ -34,23 +35,6 @@ const char* const kContext = "ConvertTrueType()";
 {
     throw PdfExcpt(kContext, message);
 }
-
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // --- The font file -------------------------------------------------------
 
