@@ -17,6 +17,7 @@
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/AfmMetrics.h"
 #include "pdf/fonts/TrueTypeConverter.h"
+#include "support/EbookMakers.h"
 #include "support/QpdfFixtures.h"
 
 namespace {
@@ -74,15 +75,6 @@ for code in range(256):
 bool HaveFontTools()
 {
     return RunCommand(std::string(kPython) + " -c 'import fontTools' 2>/dev/null").exitCode == 0;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The AFM's lines that begin with one of `keys` followed by a space, in order.

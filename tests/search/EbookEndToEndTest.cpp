@@ -47,20 +47,6 @@ std::wstring WithoutSpace(const std::wstring& text)
     return out;
 }
 
-std::string PercentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // (page, tag) of every tag pdftotext shows, for every pair.
 std::multiset<std::pair<int, std::wstring>> TagsPdftotextShows(const std::string& file, int pages)
 {

@@ -146,6 +146,8 @@ std::string FromHex(const std::string& digits)
     return out;
 }
 
+} // namespace
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -155,7 +157,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-} // namespace
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> QpdfLinkTargets(const std::string& file)
 {

@@ -10,6 +10,10 @@
 // A PDF written object by object: bodies[i] is object i + 1 (streams are
 // written by StreamBody). Classic xref table, /Root 1 0 R. Returns the path.
 std::string WriteObjectsPdf(const std::string& path, const std::vector<std::string>& bodies);
+// The lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
+// A URI with its %XX escapes decoded.
+std::string PercentDecoded(const std::string& text);
 // A stream object body with the right /Length.
 std::string StreamBody(const std::string& data, const std::string& extra = "");
 
