@@ -1,9 +1,11 @@
 #include "app/TagsmithDoc.h"
 
+#include "app/ConvertedMetrics.h"
 #include "app/platform/TextConv.h"
 #include "app/texts/Texts.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/search/FontReplacement.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchRequest.h"
 #include "pdf/search/TagBranding.h"
@@ -70,14 +72,26 @@ JobState CTagsmithDoc::GetState() const
 
 bool CTagsmithDoc::IsIdleForInput() const
 {
-    const JobState state = GetState();
-    return state != JobState::Loading && state != JobState::Branding;
+    std::lock_guard<CLock> lock(m_lock);
+    return !IsBusy();
+}
+
+bool CTagsmithDoc::IsBusy() const
+{
+    return m_state == JobState::Loading || m_state == JobState::Branding || m_fontJobRunning;
 }
 
 bool CTagsmithDoc::WaitWhileState(JobState state, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<CLock> lock(m_lock);
     return !m_stateChanged.wait_for(lock, timeout, [&] { return m_state != state; });
+}
+
+bool CTagsmithDoc::WaitWhileBusy(std::chrono::milliseconds timeout) const
+{
+    // Every job ends by storing a state, which notifies.
+    std::unique_lock<CLock> lock(m_lock);
+    return !m_stateChanged.wait_for(lock, timeout, [&] { return !IsBusy(); });
 }
 
 std::wstring CTagsmithDoc::GetErrorText() const
@@ -197,7 +211,7 @@ void CTagsmithDoc::StartLoad(const std::wstring& path)
     std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
-        if (!IsIdleForInput())
+        if (IsBusy())
             return;
         StoreState(JobState::Loading);
         m_inputPath = path;
@@ -269,10 +283,17 @@ bool CTagsmithDoc::LoadAndSearch(std::vector<TagOccurrence>& results)
     if (!m_branding->Search() || m_cancel.IsSet())
         return false;
 
+    results = CollectOccurrences();
+    return true;
+}
+
+std::vector<TagOccurrence> CTagsmithDoc::CollectOccurrences() const
+{
+    std::vector<TagOccurrence> results;
     results.reserve(m_branding->GetResults().size());
     for (const std::unique_ptr<CPdfSearchResult>& result : m_branding->GetResults())
         results.push_back({result->text, result->fontName, KindOf(*result)});
-    return true;
+    return results;
 }
 
 bool CTagsmithDoc::GetFields(std::vector<TagField>& fields) const
@@ -295,7 +316,7 @@ void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<
     std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
-        if (m_state != JobState::Ready)
+        if (m_state != JobState::Ready || m_fontJobRunning)
             return;
         StoreState(JobState::Branding);
         m_outputPath = outputPath;
@@ -367,15 +388,30 @@ bool CTagsmithDoc::ReplaceAndSave()
 void CTagsmithDoc::StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
                                         bool deleteMetrics)
 {
+    StartFontReplacement(trueTypePath, CFontChoice::Named(fontName), deleteMetrics);
+}
+
+void CTagsmithDoc::StartFontReplacement(const std::wstring& trueTypePath, const CFontChoice& fonts,
+                                        bool deleteMetrics)
+{
     std::lock_guard<std::mutex> starting(m_jobStart);
     {
         std::lock_guard<CLock> lock(m_lock);
+        // Starting a worker joins the last one: a job still running would
+        // keep this thread waiting, and its end would clear the flag below.
+        if (IsBusy())
+            return;
         m_trueTypePath = trueTypePath;
-        m_fontName = fontName;
+        m_fontChoice = fonts;
         m_deleteMetrics = deleteMetrics;
+        m_fontJobRunning = true;
+        m_stateChanged.notify_all();
+        // The state stays Loaded; the listeners look again at what it allows.
+        PostToListeners(WM_JOB_STATE, 0, 0);
     }
     if (!StartWorker(&CTagsmithDoc::FontWorker)) {
         std::lock_guard<CLock> lock(m_lock);
+        m_fontJobRunning = false;
         m_errorText = LoadText(kTextThreadFailed);
         PostToListeners(WM_JOB_DONE, JobFontReplacement, JobFailed);
         StoreState(JobState::Ready);
@@ -385,25 +421,79 @@ void CTagsmithDoc::StartFontReplacement(const std::wstring& trueTypePath, const 
 void CTagsmithDoc::FontWorker()
 {
     SetErrorText({});
+    bool replaced = false;
+    bool failed = false;
     try {
-        ReplaceFonts();
+        std::vector<TagOccurrence> results;
+        replaced = ReplaceFonts(results) && !m_cancel.IsSet();
+        if (replaced) {
+            std::lock_guard<CLock> lock(m_lock);
+            m_tagMap.Group(results);
+        }
+        LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();
         SetErrorText(LoadText(kTextBrandError));
-        std::lock_guard<CLock> lock(m_lock);
-        PostToListeners(WM_JOB_DONE, JobFontReplacement, FailureOutcome());
-        StoreState(JobState::Idle);
-        return;
+        replaced = false;
+        failed = true;
     }
+
     std::lock_guard<CLock> lock(m_lock);
-    PostToListeners(WM_JOB_DONE, JobFontReplacement, JobSucceeded);
-    StoreState(JobState::Loaded);
+    m_fontJobRunning = false;
+    if (replaced) {
+        PostToListeners(WM_JOB_DONE, JobFontReplacement, JobSucceeded);
+        StoreState(JobState::Loaded);
+    } else {
+        PostToListeners(WM_JOB_DONE, JobFontReplacement, failed ? FailureOutcome() : JobCancelled);
+        StoreState(JobState::Idle);
+    }
 }
 
-void CTagsmithDoc::ReplaceFonts()
+bool CTagsmithDoc::ReplaceFonts(std::vector<TagOccurrence>& results)
 {
-    // Nothing to do: the library has no conversion of a TrueType file into a
-    // PDF font, so the document is left as it is.
+    if (m_branding == nullptr)
+        throw std::logic_error("No document is loaded.");
+
+    std::wstring trueTypePath;
+    CFontChoice fonts = CFontChoice::Any();
+    bool deleteMetrics = false;
+    {
+        std::lock_guard<CLock> lock(m_lock);
+        trueTypePath = m_trueTypePath;
+        fonts = m_fontChoice;
+        deleteMetrics = m_deleteMetrics;
+    }
+    const std::string fontPath = WideToUtf8(trueTypePath);
+    CConvertedMetrics metrics(fontPath);
+    if (m_cancel.IsSet())
+        return false;
+
+    // Reads the metrics and the font program whether or not a tag is set in
+    // the chosen font: a font that cannot be used fails the job either way.
+    CPdfFontReplacement replacement(m_branding->GetDocument(), fontPath, metrics.GetPath());
+    bool anyTaken = false;
+    for (const std::unique_ptr<CPdfSearchResult>& result : m_branding->GetResults()) {
+        // Compared as the fields show the names, so the name a field gave
+        // is found again byte for byte.
+        if (KindOf(*result) != TagOccurrenceKind::PageText ||
+            !fonts.Matches(PdfBytesToWide(result->fontName)))
+            continue;
+        replacement.ReplaceFont(*result);
+        anyTaken = true;
+    }
+    // With no tag in that font the document stays as it was: no font is
+    // added that nothing uses, and the last search still holds.
+    if (anyTaken) {
+        if (!replacement.Finish())
+            return false;
+        if (!m_branding->Search() || m_cancel.IsSet())
+            return false;
+    }
+    if (deleteMetrics)
+        metrics.Delete();
+    metrics.Keep();
+    results = CollectOccurrences();
+    return true;
 }
 
 // ---- Document callback ----------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ErrorLog.h"
+#include "app/FontChoice.h"
 #include "app/JobState.h"
 #include "app/TagField.h"
 #include "app/TagMap.h"
@@ -48,13 +49,18 @@ public:
     void RemoveListener(IMessageTarget* listener);
 
     JobState GetState() const;
-    bool IsIdleForInput() const; // neither loading nor branding
+    // No job runs: neither loading nor branding, nor a font job (which
+    // leaves the state at Loaded while it runs).
+    bool IsIdleForInput() const;
 
     // Blocks until the state differs from `state` or `timeout` has passed;
     // true when the state still equals `state`. A change stored before the
     // call is seen at once. Not for a thread that holds the controller's
     // lock (a listener's Post runs under it): the wait would keep the lock.
     bool WaitWhileState(JobState state, std::chrono::milliseconds timeout) const;
+    // The same for the end of whatever job runs (IsIdleForInput): true when
+    // one still runs after `timeout`.
+    bool WaitWhileBusy(std::chrono::milliseconds timeout) const;
 
     std::wstring GetErrorText() const;
     std::wstring GetDocumentTitle() const;
@@ -70,14 +76,22 @@ public:
     void SetReady();
 
     // Replaces every tag with its value (one per field, in field order) and
-    // saves the document to `outputPath`. Ignored unless Ready.
+    // saves the document to `outputPath`. Ignored unless Ready and no font
+    // job runs.
     void StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values);
 
-    // The job that is to set the tags' font `fontName` in a font converted
-    // from a TrueType file. The library converts no TrueType file, so the job
-    // changes nothing: it reports success and the state returns to Loaded.
+    // Sets the tags now set in the font named `fontName` (exactly) in the
+    // TrueType font at `trueTypePath`, then searches the document again, so
+    // that the fields name the new font. The state stays Loaded while the
+    // job runs (a WM_JOB_STATE at its start tells the listeners to look at
+    // IsIdleForInput); it ends Loaded, or Idle when the job failed or was
+    // cancelled. The metrics file converted from the font stays beside it
+    // (or in the cache folder) unless `deleteMetrics`; a failed job leaves
+    // none it wrote. Ignored while a job runs.
     void StartFontReplacement(const std::wstring& trueTypePath, const std::wstring& fontName,
                               bool deleteMetrics);
+    // The same for the tags set in any font `fonts` takes.
+    void StartFontReplacement(const std::wstring& trueTypePath, const CFontChoice& fonts, bool deleteMetrics);
 
     // Asks the running job to stop at its next progress report or step.
     void Cancel();
@@ -106,7 +120,11 @@ private:
     // is needed) and throw what the library throws.
     virtual bool LoadAndSearch(std::vector<TagOccurrence>& results);
     virtual bool ReplaceAndSave();
-    virtual void ReplaceFonts();
+    // Fills `results` from the search that follows the replacement.
+    virtual bool ReplaceFonts(std::vector<TagOccurrence>& results);
+    // The results of the document's last search, as the tag map takes them.
+    std::vector<TagOccurrence> CollectOccurrences() const;
+    bool IsBusy() const; // called with the lock held
 
     // Called with the lock held.
     void StoreState(JobState state);
@@ -142,8 +160,11 @@ private:
     ReplacementPlan m_plan;
 
     std::wstring m_trueTypePath;
-    std::wstring m_fontName;
+    CFontChoice m_fontChoice = CFontChoice::Any();
     bool m_deleteMetrics = false;
+    // Guarded by the lock: the font job leaves the state alone while it
+    // runs, so this is what tells that it does.
+    bool m_fontJobRunning = false;
 
     bool m_passwordRequested = false;
     // The last percent posted in the running job: the library reports

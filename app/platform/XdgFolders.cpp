@@ -25,3 +25,8 @@ std::filesystem::path UserStateFolder()
 {
     return FromEnvironment("XDG_STATE_HOME", ".local/state");
 }
+
+std::filesystem::path UserCacheFolder()
+{
+    return FromEnvironment("XDG_CACHE_HOME", ".cache");
+}

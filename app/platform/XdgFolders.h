@@ -7,3 +7,4 @@
 // neither is known.
 std::filesystem::path UserConfigFolder(); // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path UserStateFolder();  // $XDG_STATE_HOME or ~/.local/state
+std::filesystem::path UserCacheFolder();  // $XDG_CACHE_HOME or ~/.cache

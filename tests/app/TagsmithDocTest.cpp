@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -26,6 +28,7 @@ class CScriptedDoc : public CTagsmithDoc {
 public:
     std::function<bool(std::vector<TagOccurrence>&)> load = [](std::vector<TagOccurrence>&) { return true; };
     std::function<bool()> brand = [] { return true; };
+    std::function<bool(std::vector<TagOccurrence>&)> fonts = [](std::vector<TagOccurrence>&) { return true; };
 
 private:
     // The scripts are copied before they run: a test may destroy this object
@@ -39,6 +42,11 @@ private:
     {
         const auto script = brand;
         return script();
+    }
+    bool ReplaceFonts(std::vector<TagOccurrence>& results) override
+    {
+        const auto script = fonts;
+        return script(results);
     }
 };
 
@@ -471,4 +479,116 @@ TEST(TagsmithDoc, ARemovedListenerReceivesNothingMore)
     // the one after it in the list still got that message (kept's first
     // "state").
     EXPECT_EQ(selfRemoving.received, 1);
+}
+
+// The font job leaves the state at Loaded: what tells that it runs is
+// IsIdleForInput, and a state message at its start makes the listeners look.
+TEST(TagsmithDoc, FontJobStaysLoadedButBusyAndRegroupsTheFields)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    LoadResults(doc, queue, {{L"Name", "ABCDEF+Arial", TagOccurrenceKind::PageText}});
+
+    CManualResetEvent gate;
+    doc.fonts = [&gate](std::vector<TagOccurrence>& results) {
+        gate.Wait();
+        results = {{L"Name", "GHIJKL+DejaVuSerif", TagOccurrenceKind::PageText},
+                   {L"Site", "", TagOccurrenceKind::LinkAnnotation}};
+        return true;
+    };
+    doc.StartFontReplacement(L"/fonts/DejaVuSerif.ttf", L"ABCDEF+Arial", false);
+    PostedMessage message;
+    ASSERT_TRUE(queue.GetFor(message, 10s));
+    EXPECT_EQ(message.message, WM_JOB_STATE);
+    EXPECT_EQ(doc.GetState(), JobState::Loaded);
+    EXPECT_FALSE(doc.IsIdleForInput());
+    EXPECT_TRUE(doc.WaitWhileBusy(1ms));
+
+    // Nothing else starts meanwhile, a second font job included.
+    doc.StartLoad(L"/books/other.pdf");
+    doc.StartFontReplacement(L"/fonts/Other.ttf", L"ABCDEF+Arial", false);
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Jane"});
+    EXPECT_TRUE(NoMessageFor(queue, 50ms));
+
+    gate.Set();
+    EXPECT_FALSE(doc.WaitWhileBusy(10s));
+    EXPECT_EQ(Describe(CollectJob(queue)), "done(2,0) state ");
+    EXPECT_EQ(doc.GetState(), JobState::Loaded);
+    EXPECT_TRUE(doc.IsIdleForInput());
+    std::vector<TagField> fields;
+    doc.GetFields(fields);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].fontName, L"GHIJKL+DejaVuSerif");
+    EXPECT_TRUE(fields[1].inLinkAnnotation);
+}
+
+TEST(TagsmithDoc, FailedOrCancelledFontJobEndsIdle)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(std::vector<TagOccurrence>&)> script;
+        std::string outcome;
+        std::wstring errorText;
+        std::string logged; // "" when nothing may be logged
+    };
+    const Case cases[] = {
+        {"a font that cannot be used",
+         [](std::vector<TagOccurrence>&) -> bool {
+             throw PdfExcpt("ConvertTrueType()", "Not a TrueType or OpenType font");
+         },
+         "state done(2,1) state ", LoadText(134), "ConvertTrueType(): Not a TrueType or OpenType font"},
+        {"cancelled", [](std::vector<TagOccurrence>&) { return false; }, "state done(2,2) state ", L"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMessageQueue queue;
+        CScriptedDoc doc;
+        doc.AddListener(&queue);
+        LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+        doc.fonts = c.script;
+        const std::size_t logSize = ReadLog().size();
+        doc.StartFontReplacement(L"/fonts/x.ttf", L"F1", true);
+        EXPECT_EQ(Describe(CollectJob(queue)), c.outcome);
+        EXPECT_EQ(doc.GetState(), JobState::Idle);
+        EXPECT_TRUE(doc.IsIdleForInput());
+        EXPECT_EQ(doc.GetErrorText(), c.errorText);
+        const std::string entry = ReadLog().substr(logSize);
+        if (c.logged.empty())
+            EXPECT_EQ(entry, "");
+        else
+            EXPECT_EQ(entry.substr(entry.find('\n') + 1), "/books/a.pdf\n" + c.logged + "\n\n");
+    }
+}
+
+// The real job on a real file, with fonts that are none: the job fails as a
+// save fails, and no metrics file is left.
+TEST(TagsmithDoc, FontJobFailsOnFilesThatAreNoFontsAndLeavesNoMetrics)
+{
+    ScopedTempDir dir;
+    const std::string input =
+        WriteLinkedPage(dir.File("book.pdf"), "BT /F1 12 Tf 72 700 Td (By -8-Name-8-) Tj ET", "[]", {});
+    const std::string inputBefore = ReadFileBytes(input);
+    std::filesystem::create_directories(dir.File("fonts"));
+    WriteFileBytes(dir.File("fonts/empty.ttf"), "");
+    WriteFileBytes(dir.File("fonts/notes.ttf"), "This is a text file, not a font.\n");
+    for (const char* font : {"empty.ttf", "notes.ttf", "missing.ttf", ""}) {
+        SCOPED_TRACE(font);
+        CTagsmithDoc doc;
+        doc.StartLoad(WideFromUtf8(input));
+        EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+        ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+        const std::string path = *font == '\0' ? std::string() : dir.File("fonts/") + font;
+        doc.StartFontReplacement(WideFromUtf8(path), CFontChoice::Any(), false);
+        EXPECT_FALSE(doc.WaitWhileBusy(60s));
+        EXPECT_EQ(doc.GetState(), JobState::Idle);
+        EXPECT_EQ(doc.GetErrorText(), LoadText(134));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("fonts")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"empty.ttf", "notes.ttf"}));
+    EXPECT_EQ(ReadFileBytes(input), inputBefore);
 }
