@@ -1,5 +1,6 @@
 #include "app/CmdLineTagsmith.h"
 
+#include "app/FontChoice.h"
 #include "app/TagsmithDoc.h"
 #include "app/platform/Console.h"
 #include "app/platform/FolderEnum.h"
@@ -45,7 +46,11 @@ bool CCmdLineTagsmith::Parse(const wchar_t* const* argv, int argc)
         if (word.size() < 2 || (word[0] != L'-' && word[0] != L'/'))
             return false;
         const std::wstring_view name = word.substr(1);
-        if (name[0] == L'f') {
+        // Ahead of the folder option, which any word beginning with a
+        // lower-case "f" would be: "-font" is the one such word it gives up.
+        if (EqualsIgnoringCase(name, L"font")) {
+            m_fontName = value;
+        } else if (name[0] == L'f') {
             m_folder = value;
             if (name.size() > 1 && name[1] == L's')
                 m_recursive = true;
@@ -58,8 +63,14 @@ bool CCmdLineTagsmith::Parse(const wchar_t* const* argv, int argc)
         } else if (EqualsIgnoringCase(name, L"new")) {
             pending.newValue = value;
             m_pairs.push_back(pending);
+        } else if (EqualsIgnoringCase(name, L"ttf")) {
+            m_trueTypeFile = value;
         }
     }
+    // A font to limit the replacement to means nothing without the font to
+    // replace it with.
+    if (m_fontName && !m_trueTypeFile)
+        return false;
     return (!m_folder.empty() || !m_pdfFile.empty()) && !m_pairs.empty();
 }
 
@@ -167,10 +178,30 @@ bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& 
         Print(FormatText(kTextRequiredField, missingField));
         return false;
     }
-    doc.SetReady();
 
     const std::wstring& target = output.empty() ? input : output;
     Print(FormatText(kTextSaving, target));
+    // The font job is part of making the branded file: its dots join the
+    // saving line, and its failure is reported as a failed save.
+    if (m_trueTypeFile) {
+        const CFontChoice fonts = m_fontName ? CFontChoice::ShownAs(*m_fontName) : CFontChoice::Any();
+        // The metrics file stays beside the font (or in the cache folder)
+        // for the next run, as the window leaves it unless asked not to.
+        doc.StartFontReplacement(*m_trueTypeFile, fonts, false);
+        while (doc.WaitWhileBusy(kPollInterval))
+            Print(L".");
+        if (doc.GetState() != JobState::Loaded) {
+            Print(L"\n" + doc.GetErrorText() + L"\n");
+            return false;
+        }
+        // The fields come from the search after the replacement.
+        doc.GetFields(fields);
+        if (!MatchFieldValues(fields, m_pairs, values, missingField)) {
+            Print(L"\n" + FormatText(kTextRequiredField, missingField));
+            return false;
+        }
+    }
+    doc.SetReady();
     doc.StartBrand(target, values);
     while (doc.WaitWhileState(JobState::Branding, kPollInterval))
         Print(L".");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ struct TagPair {
 };
 
 // The console front end: brands one PDF or every file of a folder with the
-// tag values given on the command line, reporting on the console.
+// tag values given on the command line, reporting on the console. With
+// "-ttf FILE" each file's tags are set in that TrueType font before they are
+// branded ("-font NAME": only the tags now set in the font NAME).
 class CCmdLineTagsmith : public CCmdLine {
 public:
     explicit CCmdLineTagsmith(std::FILE* out = stdout) : m_out(out) {}
@@ -44,6 +47,8 @@ public:
     const std::wstring& GetPdfFile() const { return m_pdfFile; }
     const std::wstring& GetOutputFile() const { return m_outputFile; }
     const std::vector<TagPair>& GetPairs() const { return m_pairs; }
+    const std::optional<std::wstring>& GetTrueTypeFile() const { return m_trueTypeFile; }
+    const std::optional<std::wstring>& GetFontName() const { return m_fontName; }
 
 protected:
     void Print(const std::wstring& text) const;
@@ -59,4 +64,8 @@ private:
     std::wstring m_pdfFile;
     std::wstring m_outputFile;
     std::vector<TagPair> m_pairs;
+    // Given or not: an empty value is a value ("-font ''" names the tags set
+    // in a font without a name; "-ttf ''" fails each file as no font).
+    std::optional<std::wstring> m_trueTypeFile;
+    std::optional<std::wstring> m_fontName;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -232,4 +233,50 @@ TEST(CmdLineTagsmith, FieldsTakeTheFirstMatchingPairThenTheirDefault)
 
     EXPECT_TRUE(CCmdLineTagsmith::MatchFieldValues({}, {{L"A", L"1"}}, values, missing));
     EXPECT_TRUE(values.empty());
+}
+
+TEST(CmdLineTagsmith, ParsesTheFontOptions)
+{
+    struct Case {
+        std::vector<std::wstring> args;
+        bool valid;
+        std::optional<std::wstring> ttf;
+        std::optional<std::wstring> font;
+        std::wstring folder;
+    };
+    const std::vector<std::wstring> pair = {L"-tag", L"A", L"-new", L"B"};
+    const Case cases[] = {
+        {{L"-pdf", L"a.pdf", L"-ttf", L"f.ttf"}, true, L"f.ttf", std::nullopt, L""},
+        {{L"/TTF", L"f.ttf", L"/Font", L"Arial", L"-f", L"D"}, true, L"f.ttf", L"Arial", L"D"},
+        {{L"-fs", L"D", L"-ttf", L"a.ttf", L"-ttf", L"b.ttf", L"-FONT", L""}, true, L"b.ttf", L"", L"D"},
+        // Without the font to set the tags in, -font means nothing.
+        {{L"-pdf", L"a.pdf", L"-font", L"Arial"}, false, std::nullopt, L"Arial", L""},
+        // A trailing option word without a value is ignored, -ttf as any.
+        {{L"-pdf", L"a.pdf", L"-font", L"Arial", L"-ttf"}, false, std::nullopt, L"Arial", L""},
+        {{L"-pdf", L"a.pdf", L"-ttf"}, true, std::nullopt, std::nullopt, L""},
+        // Only the word "font" left the folder option: -fonts still names a folder.
+        {{L"-fonts", L"D", L"-ttf", L"f.ttf"}, true, L"f.ttf", std::nullopt, L"D"},
+    };
+    for (const Case& c : cases) {
+        std::wstring joined;
+        for (const std::wstring& arg : c.args)
+            joined += arg + L" ";
+        SCOPED_TRACE(WideToUtf8(joined));
+        std::vector<std::wstring> args = pair;
+        // The pair first, so that a trailing word stays the last one.
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CCmdLineTagsmith cmdLine(nullptr);
+        EXPECT_EQ(ParseArgs(cmdLine, args), c.valid);
+        EXPECT_EQ(cmdLine.GetTrueTypeFile(), c.ttf);
+        EXPECT_EQ(cmdLine.GetFontName(), c.font);
+        EXPECT_EQ(cmdLine.GetFolder(), c.folder);
+        EXPECT_EQ(cmdLine.GetPairs().size(), 1u);
+    }
+
+    CapturedOutput out;
+    EXPECT_EQ(
+        RunConsoleFrontEnd({L"tagsmith", L"-pdf", L"a.pdf", L"-tag", L"A", L"-new", L"B", L"-font", L"Arial"},
+                           out.File()),
+        -1);
+    EXPECT_EQ(out.Text(), LoadText(149) + L"\nPress ENTER to return to console.\n");
 }
