@@ -329,12 +329,13 @@ void CMainFrame::UpdateTitle()
 void CMainFrame::UpdateCommandStates()
 {
     const JobState state = m_controller.GetState();
+    // A font job runs in state Loaded: what Loaded allows waits for it too.
     const bool idle = m_controller.IsIdleForInput();
-    const bool editing = state == JobState::Loaded || state == JobState::Ready;
+    const bool editing = idle && (state == JobState::Loaded || state == JobState::Ready);
     GetAction(Command::Open)->setEnabled(idle);
-    GetAction(Command::Brand)->setEnabled(state == JobState::Loaded);
-    GetAction(Command::ReplaceFont)->setEnabled(state == JobState::Loaded);
-    GetAction(Command::Save)->setEnabled(state == JobState::Ready);
+    GetAction(Command::Brand)->setEnabled(idle && state == JobState::Loaded);
+    GetAction(Command::ReplaceFont)->setEnabled(idle && state == JobState::Loaded);
+    GetAction(Command::Save)->setEnabled(idle && state == JobState::Ready);
     for (unsigned id : {Command::Undo, Command::Copy, Command::Paste, Command::Cut, Command::NextField,
                         Command::PreviousField})
         GetAction(id)->setEnabled(editing);
@@ -410,8 +411,7 @@ void CMainFrame::OnJobState()
 {
     UpdateTitle();
     m_progress->setValue(0);
-    const JobState state = m_controller.GetState();
-    m_busy = state == JobState::Loading || state == JobState::Branding;
+    m_busy = !m_controller.IsIdleForInput();
     m_progress->setVisible(m_busy && statusBar()->currentMessage().isEmpty());
     m_view->OnJobStateChanged();
     UpdateCommandStates();

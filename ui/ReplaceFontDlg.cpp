@@ -1,5 +1,6 @@
 #include "ui/ReplaceFontDlg.h"
 
+#include "app/FontChoice.h"
 #include "ui/UiText.h"
 
 #include <QCheckBox>
@@ -19,16 +20,6 @@ namespace {
 // of the font's average character width.
 constexpr int kDesignWidthInDialogUnits = 243;
 
-// A subset font's name reads as the font it was cut from: the text after the
-// first "+", unless there is none or the name starts with it.
-std::wstring DisplayNameOf(const std::wstring& fontName)
-{
-    const std::size_t plus = fontName.find(L'+');
-    if (plus == std::wstring::npos || plus == 0)
-        return fontName;
-    return fontName.substr(plus + 1);
-}
-
 } // namespace
 
 CReplaceFontDlg::CReplaceFontDlg(const std::vector<std::wstring>& fontNames, QWidget* parent)
@@ -39,7 +30,7 @@ CReplaceFontDlg::CReplaceFontDlg(const std::vector<std::wstring>& fontNames, QWi
 
     // One entry per full name; the first one met stays.
     for (const std::wstring& name : fontNames)
-        m_names.emplace(name, DisplayNameOf(name));
+        m_names.emplace(name, ShownFontName(name));
 
     m_fontCombo = new QComboBox(this);
     m_fontCombo->setObjectName(QStringLiteral("fontNameCombo"));

@@ -91,11 +91,13 @@ CTagsmithView::CTagsmithView(CTagsmithDoc& controller, QWidget* parent)
 void CTagsmithView::OnJobStateChanged()
 {
     const JobState state = m_controller.GetState();
-    if (state == JobState::Loaded)
+    // Loaded while a font job runs: the fields come anew once it ends.
+    const bool loaded = state == JobState::Loaded && m_controller.IsIdleForInput();
+    if (loaded)
         BuildRows();
     SetInstructionText(state);
     LayOut();
-    if (state != JobState::Loaded)
+    if (!loaded)
         return;
     // The first field that can take the focus: a hidden one cannot.
     const auto first =
@@ -106,6 +108,9 @@ void CTagsmithView::OnJobStateChanged()
 
 void CTagsmithView::SetInstructionText(JobState state)
 {
+    // A font job leaves the state at Loaded while it runs; the form waits
+    // for it as it waits for a save.
+    const bool fontJobRunning = state == JobState::Loaded && !m_controller.IsIdleForInput();
     switch (state) {
     case JobState::Idle:
         DestroyRows();
@@ -115,7 +120,10 @@ void CTagsmithView::SetInstructionText(JobState state)
         m_instructionId = UiString::Processing;
         break;
     case JobState::Loaded:
-        m_instructionId = m_hasDefaults ? UiString::EnterValuesOrLeaveBlank : UiString::EnterValues;
+        if (fontJobRunning)
+            m_instructionId = UiString::Processing;
+        else
+            m_instructionId = m_hasDefaults ? UiString::EnterValuesOrLeaveBlank : UiString::EnterValues;
         break;
     case JobState::Ready:
         m_instructionId = 0;
@@ -126,7 +134,7 @@ void CTagsmithView::SetInstructionText(JobState state)
         m_instructionId = UiString::Processing;
         break;
     }
-    m_rowsSetAside = state == JobState::Branding;
+    m_rowsSetAside = state == JobState::Branding || fontJobRunning;
     m_instruction->setText(m_instructionId == 0 ? QString() : WithPlainLineBreaks(UiText(m_instructionId)));
 }
 
@@ -291,7 +299,7 @@ void CTagsmithView::LoadPath(const QString& path)
 
 void CTagsmithView::Brand()
 {
-    if (m_controller.GetState() != JobState::Loaded || !IsFormValid())
+    if (m_controller.GetState() != JobState::Loaded || !m_controller.IsIdleForInput() || !IsFormValid())
         return;
     m_controller.SetReady();
     ShowMessageBox(this, UiText(UiString::RememberToSave), QMessageBox::Information);
@@ -299,7 +307,7 @@ void CTagsmithView::Brand()
 
 void CTagsmithView::Save()
 {
-    if (m_controller.GetState() != JobState::Ready || !IsFormValid())
+    if (m_controller.GetState() != JobState::Ready || !m_controller.IsIdleForInput() || !IsFormValid())
         return;
     const QString path = AskForPdfFile(this, QFileDialog::AcceptSave, DefaultSaveName());
     if (path.isEmpty() || m_controller.GetState() != JobState::Ready)
@@ -327,7 +335,7 @@ QString CTagsmithView::DefaultSaveName() const
 
 void CTagsmithView::ReplaceFont()
 {
-    if (m_controller.GetState() != JobState::Loaded)
+    if (m_controller.GetState() != JobState::Loaded || !m_controller.IsIdleForInput())
         return;
     std::vector<TagField> fields;
     m_controller.GetFields(fields);
@@ -339,6 +347,7 @@ void CTagsmithView::ReplaceFont()
     CReplaceFontDlg dialog(fontNames, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    SetWaitCursor();
     m_controller.StartFontReplacement(dialog.GetTrueTypePath(), dialog.GetFontName(),
                                       dialog.GetDeleteMetrics());
 }
@@ -358,7 +367,7 @@ bool CTagsmithView::IsFormValid()
 bool CTagsmithView::EditsAllowed() const
 {
     const JobState state = m_controller.GetState();
-    return state == JobState::Loaded || state == JobState::Ready;
+    return (state == JobState::Loaded || state == JobState::Ready) && m_controller.IsIdleForInput();
 }
 
 // ---- Field navigation and the clipboard ------------------------------------

@@ -83,11 +83,11 @@ private:
 
     void BuildRows();
     void DestroyRows();
-    void SetInstructionText(JobState state);          // rows go in Idle and Branding
+    void SetInstructionText(JobState state);          // rows go in Idle, aside in Branding and a font job
     int LayOutInstruction(int width, int fontHeight); // returns the bottom of its text
     bool IsShown(const Row& row) const;
     bool IsFormValid();
-    bool EditsAllowed() const; // Loaded or Ready
+    bool EditsAllowed() const; // Loaded or Ready, and no font job runs
     int FocusedRow() const;    // -1 when no row's edit has the focus
     void MoveFocus(bool forward);
     void FocusEdit(const Row& row, Qt::FocusReason reason);
