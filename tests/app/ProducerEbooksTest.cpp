@@ -15,16 +15,9 @@
 #include <cwctype>
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-// Parameters print as their producer's name.
-void PrintTo(const EbookProducer& producer, std::ostream* out)
-{
-    *out << producer.name;
-}
 
 namespace {
 

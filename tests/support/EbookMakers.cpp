@@ -3,9 +3,11 @@
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 std::string StreamBody(const std::string& data, const std::string& extra)
@@ -254,4 +256,59 @@ std::vector<BoxedWord> PdfToTextBoxes(const std::string& file, int page)
         pos = end;
     }
     return words;
+}
+
+std::vector<ListedFont> PdfFonts(const std::string& file)
+{
+    // The columns are as wide as the dashes under the header; a name may
+    // hold spaces, so the row is cut at those widths.
+    const std::vector<std::string> lines =
+        Lines(RunCommand("pdffonts " + ShellQuote(file) + " 2>/dev/null").output);
+    std::vector<ListedFont> fonts;
+    if (lines.size() < 2)
+        return fonts;
+    std::vector<std::pair<size_t, size_t>> columns; // start, width
+    const std::string& dashes = lines[1];
+    for (size_t at = 0; at < dashes.size();) {
+        const size_t end = std::min(dashes.find(' ', at), dashes.size());
+        columns.emplace_back(at, end - at);
+        at = end + 1;
+    }
+    auto column = [&columns](const std::string& line, size_t index) {
+        if (index >= columns.size() || columns[index].first >= line.size())
+            return std::string();
+        std::string text = line.substr(columns[index].first, columns[index].second);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    for (size_t i = 2; i < lines.size(); ++i)
+        fonts.push_back({column(lines[i], 0), column(lines[i], 1), column(lines[i], 3) == "yes"});
+    return fonts;
+}
+
+GrayPage RenderGray(const std::string& file, int page, int dpi)
+{
+    const std::string dir = MakeTempDir();
+    const std::string prefix = dir + "/page";
+    RunCommand("pdftoppm -q -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+               std::to_string(page) + " -singlefile " + ShellQuote(file) + " " + ShellQuote(prefix) +
+               " 2>/dev/null");
+    GrayPage image;
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(prefix + ".pgm");
+    } catch (...) {
+    }
+    std::filesystem::remove_all(dir);
+    // "P5 width height 255" and one byte of white space, then the pixels.
+    std::istringstream header(bytes);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> image.width >> image.height >> maxValue;
+    const auto start = static_cast<size_t>(header.tellg()) + 1;
+    const size_t size = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (magic != "P5" || maxValue != 255 || !header || bytes.size() < start + size)
+        return {};
+    image.pixels = bytes.substr(start, size);
+    return image;
 }

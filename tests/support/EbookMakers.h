@@ -53,3 +53,24 @@ struct BoxedWord {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0; // pdftotext's top-down y
 };
 std::vector<BoxedWord> PdfToTextBoxes(const std::string& file, int page);
+
+// One row of pdffonts: the font's name, its type and whether it is embedded.
+struct ListedFont {
+    std::string name;
+    std::string type;
+    bool embedded = false;
+};
+std::vector<ListedFont> PdfFonts(const std::string& file);
+
+// A page rendered by pdftoppm in shades of grey, one byte a pixel, rows top
+// down; empty when pdftoppm made nothing.
+struct GrayPage {
+    int width = 0;
+    int height = 0;
+    std::string pixels;
+    unsigned char At(int x, int y) const
+    {
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]);
+    }
+};
+GrayPage RenderGray(const std::string& file, int page, int dpi);

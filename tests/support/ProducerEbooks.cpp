@@ -402,6 +402,11 @@ const std::vector<EbookProducer>& EbookProducers()
     return producers;
 }
 
+void PrintTo(const EbookProducer& producer, std::ostream* out)
+{
+    *out << producer.name;
+}
+
 bool ProducerInstalled(const EbookProducer& producer)
 {
     if (producer.probe.empty()) // ReportLab: a module, not a program

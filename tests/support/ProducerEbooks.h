@@ -7,6 +7,7 @@
 // way (ligatures, spaces as glyphs or as gaps, fonts split per glyph run),
 // which is what the books are for.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct EbookProducer {
     bool wordsAfterValueKeepTheirPlace = false;
 };
 const std::vector<EbookProducer>& EbookProducers();
+// Test parameters print as their producer's name.
+void PrintTo(const EbookProducer& producer, std::ostream* out);
 
 bool ProducerInstalled(const EbookProducer& producer);
 

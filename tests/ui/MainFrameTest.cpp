@@ -13,13 +13,16 @@
 #include "ui/UiText.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -79,7 +82,7 @@ protected:
     EnvironmentOverride m_config;
     EnvironmentOverride m_state;
     EnvironmentOverride m_cache;
-    CTagsmithDoc m_controller;
+    CHoldableDoc m_controller;
     std::vector<QString> m_opened;
 };
 
@@ -357,6 +360,113 @@ TEST_F(MainFrameTest, ALoadErrorIsShownInAMessageBox)
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_EQ(m_controller.GetState(), JobState::Idle);
     EXPECT_TRUE(frame->GetRecentDocuments().GetEntries().empty());
+}
+
+// Replace Font as a user drives it: the dialog and its file dialog, the
+// commands waiting while the job runs, then branding in the new font.
+TEST_F(MainFrameTest, ReplaceFontSetsTheTagsInTheChosenFontAndBrandingKeepsIt)
+{
+    const std::string book = Scratch("ebook.pdf");
+    fs::copy_file(kExample, book);
+    const std::string font = Scratch("Serif.ttf");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", font);
+    auto frame = MakeFrame();
+    Load(*frame, book);
+    ASSERT_TRUE(frame->GetAction(Command::ReplaceFont)->isEnabled());
+
+    AnswerNextModal([&](QWidget* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>("fontNameCombo");
+        combo->setCurrentIndex(combo->findText("Times-Roman"));
+        AnswerNextModal([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal))
+                ChooseFile(files, QString::fromStdString(font));
+        });
+        dialog->findChild<QPushButton*>("browseButton")->click();
+        dialog->findChild<QPushButton*>("okButton")->click();
+    });
+    // A failed job would show its error in a message box: closed and told,
+    // rather than waited on.
+    QString failure;
+    QTimer errorBoxes;
+    QObject::connect(&errorBoxes, &QTimer::timeout, [&failure] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            failure = box->text();
+            box->close();
+        }
+    });
+    errorBoxes.start(20);
+    m_controller.Hold();
+    frame->GetAction(Command::ReplaceFont)->trigger();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(m_controller.IsIdleForInput());
+    for (unsigned id : {Command::Open, Command::Brand, Command::Save, Command::ReplaceFont, Command::Paste})
+        EXPECT_FALSE(frame->GetAction(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->GetAction(Command::Exit)->isEnabled());
+    EXPECT_TRUE(frame->GetProgressBar()->isVisible());
+    m_controller.Release();
+
+    ASSERT_TRUE(WaitUntil([&] { return m_controller.IsIdleForInput(); }));
+    QApplication::processEvents();
+    errorBoxes.stop();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_EQ(m_controller.GetState(), JobState::Loaded);
+    EXPECT_TRUE(frame->GetAction(Command::Brand)->isEnabled());
+    EXPECT_FALSE(frame->GetProgressBar()->isVisible());
+    CTagsmithView* view = frame->GetView();
+    ASSERT_EQ(view->RowCount(), 4);
+
+    const std::vector<QString> values = {"Zoe Quinn", "zoe@example.org", "https://zoe.example.org", "zq77"};
+    for (int row = 0; row < view->RowCount(); ++row)
+        view->RowEdit(row)->setText(values[static_cast<size_t>(row)]);
+    AnswerNextModal([](QWidget* modal) { modal->close(); }); // the reminder to save
+    frame->GetAction(Command::Brand)->trigger();
+    ASSERT_EQ(m_controller.GetState(), JobState::Ready);
+    const std::string output = Scratch("branded.pdf");
+    AnswerNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            ChooseFile(dialog, QString::fromStdString(output));
+    });
+    frame->GetAction(Command::Save)->trigger();
+    ASSERT_TRUE(WaitForState(JobState::Idle));
+    QApplication::processEvents();
+
+    ASSERT_TRUE(fs::exists(output)) << ToQString(m_controller.GetErrorText()).toStdString();
+    EXPECT_EQ(QpdfCheckProblems(output), "");
+    bool embedded = false;
+    for (const ListedFont& listed : PdfFonts(output))
+        embedded = embedded || (listed.name.find("DejaVuSerif") != std::string::npos && listed.embedded);
+    EXPECT_TRUE(embedded) << RunCommand("pdffonts " + ShellQuote(output)).output;
+    const std::string text = PdfToText(output);
+    for (const QString& value : {values[0], values[1], values[3]})
+        EXPECT_NE(text.find(value.toStdString()), std::string::npos) << value.toStdString() << "\n" << text;
+    EXPECT_TRUE(FreeOfDelimiters(text)) << text;
+}
+
+TEST_F(MainFrameTest, AFontThatCannotBeUsedIsShownInAMessageBox)
+{
+    const std::string font = Scratch("notes.ttf");
+    std::ofstream(font) << "This is a text file, not a font.\n";
+    auto frame = MakeFrame();
+    Load(*frame, kExample);
+    QString shown;
+    AnswerNextModal([&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("trueTypePathEdit")->setText(QString::fromStdString(font));
+        // The message box comes up once the job has failed.
+        AnswerNextModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                shown = box->text();
+            modal->close();
+        });
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    frame->GetAction(Command::ReplaceFont)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error rebranding PDF document!"))) << shown.toStdString();
+    EXPECT_EQ(m_controller.GetState(), JobState::Idle);
+    EXPECT_TRUE(frame->GetAction(Command::Open)->isEnabled());
+    EXPECT_FALSE(frame->GetAction(Command::Brand)->isEnabled());
+    EXPECT_EQ(frame->GetView()->RowCount(), 0);
+    EXPECT_FALSE(fs::exists(Scratch("notes.afm")));
 }
 
 } // namespace

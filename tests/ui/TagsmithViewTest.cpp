@@ -36,45 +36,6 @@ namespace {
 
 const std::string kEbook = std::string(TAGSMITH_SOURCE_DIR) + "/examples/ebook.pdf";
 
-// A real controller whose job can be held at its first progress report, so
-// that a test sees the view while a job runs.
-class CHoldableDoc : public CTagsmithDoc {
-public:
-    ~CHoldableDoc() override
-    {
-        // The job must not call into this part of the object once it is gone.
-        Release();
-        while (!IsIdleForInput())
-            WaitWhileState(GetState(), 100ms);
-    }
-
-    void Hold()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_hold = true;
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_hold = false;
-        m_gate.notify_all();
-    }
-
-    bool OnProgress(const char* stepText, int percent) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_gate.wait(lock, [this] { return !m_hold; });
-        }
-        return CTagsmithDoc::OnProgress(stepText, percent);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_gate;
-    bool m_hold = false;
-};
-
 struct SeenMessage {
     bool shown = false;
     QString caption;
@@ -670,22 +631,46 @@ TEST_F(TagsmithViewTest, ReplaceFontOffersTheFieldsFontsAndRebuildsTheForm)
 {
     Load(kEbook);
     m_view->RowEdit(0)->setText("typed before");
+    // A copy: the metrics file is written beside the font.
+    const std::string font = m_temp.File("Serif.ttf");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", font);
 
     QStringList offered;
-    AnswerNextModal([&offered](QWidget* modal) {
+    AnswerNextModal([&offered, &font](QWidget* modal) {
         auto* combo = modal->findChild<QComboBox*>("fontNameCombo");
         for (int i = 0; combo != nullptr && i < combo->count(); ++i)
             offered.append(combo->itemText(i));
-        modal->findChild<QLineEdit*>("trueTypePathEdit")->setText("/fonts/Replacement.ttf");
+        combo->setCurrentIndex(combo->findText("Times-Roman"));
+        modal->findChild<QLineEdit*>("trueTypePathEdit")->setText(QString::fromStdString(font));
         qobject_cast<QDialog*>(modal)->accept();
     });
+    m_doc->Hold();
     m_view->ReplaceFont();
     // One item per distinct font of the fields: the affiliate tag's last
     // occurrence is a link, which has none.
     EXPECT_EQ(offered, (QStringList{"", "Times-Roman"}));
 
-    // The font job ends in Loaded again, which rebuilds the form empty.
-    EXPECT_TRUE(
-        WaitUntil([this] { return m_view->RowCount() == 4 && m_view->RowEdit(0)->text().isEmpty(); }));
+    // While the job runs the state stays Loaded, but the form waits as it
+    // does for a save: no rows, no commands.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(m_doc->GetState(), JobState::Loaded);
+    EXPECT_FALSE(m_doc->IsIdleForInput());
+    EXPECT_FALSE(m_view->RowEdit(0)->isVisibleTo(m_view.get()));
+    EXPECT_EQ(m_view->InstructionLine()->text(), "Processing... Please wait.");
+    EXPECT_TRUE(IsWaitCursor());
+    EXPECT_TRUE(RunsWithoutModal([this] { m_view->Brand(); }));
+    EXPECT_TRUE(RunsWithoutModal([this] { m_view->ReplaceFont(); }));
+    m_doc->Release();
+
+    // It ends in Loaded again, which rebuilds the form empty, its fields
+    // naming the font the tags are set in now.
+    FinishJob();
+    ASSERT_EQ(m_doc->GetState(), JobState::Loaded) << ToQString(m_doc->GetErrorText()).toStdString();
+    ASSERT_EQ(m_view->RowCount(), 4);
+    EXPECT_TRUE(m_view->RowEdit(0)->text().isEmpty());
+    EXPECT_TRUE(m_view->RowEdit(0)->isVisibleTo(m_view.get()));
+    EXPECT_FALSE(IsWaitCursor());
+    std::vector<TagField> fields;
+    m_doc->GetFields(fields);
+    EXPECT_NE(fields[0].fontName.find(L"DejaVuSerif"), std::wstring::npos);
 }

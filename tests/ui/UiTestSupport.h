@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/TagsmithDoc.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -7,7 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 // Runs `action` on the next modal window (message box, file dialog, dialog)
 // once it is shown, as a user would answer it. Call before the code that opens
@@ -57,3 +62,42 @@ inline void ChooseFile(QFileDialog* dialog, const QString& path)
         dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept();
 }
+
+// A real controller whose job can be held at its first progress report, so
+// that a test sees the window while a job runs.
+class CHoldableDoc : public CTagsmithDoc {
+public:
+    ~CHoldableDoc() override
+    {
+        // The job must not call into this part of the object once it is gone.
+        Release();
+        while (WaitWhileBusy(std::chrono::milliseconds(100))) {
+        }
+    }
+
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = true;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = false;
+        m_gate.notify_all();
+    }
+
+    bool OnProgress(const char* stepText, int percent) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_gate.wait(lock, [this] { return !m_hold; });
+        }
+        return CTagsmithDoc::OnProgress(stepText, percent);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_gate;
+    bool m_hold = false;
+};
