@@ -111,12 +111,13 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
     const std::string input = WriteLinkedPage(
         dir.File("in.pdf"),
         "BT /F1 12 Tf 72 700 Td (Dear -8-Your Name-8-, welcome) Tj [( and) -250 (more)] TJ ET\n"
-        "BT /F1 10 Tf 72 650 Td [(Sold by -8-Shop-8-) 120 (today)] TJ ET",
+        "BT /F1 10 Tf 72 650 Td [(Sold by -8-Shop-8-) 120 (today)] TJ 14 TL (Also -8-Shop-8- here) '\n"
+        "1 0 (and -8-Shop-8-) \" q /F1 8 Tf Q (still ten) Tj ET",
         "", {});
     std::string trueType;
     const std::string metrics = MetricsFor(dir, kDejaVuSans, trueType);
     const std::string output = dir.File("out.pdf");
-    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 2);
+    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 4);
 
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
     EXPECT_EQ(PdfToText(output), PdfToText(input));
@@ -130,6 +131,7 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
     EXPECT_NE(content.find("/TS1 12 Tf"), std::string::npos) << content;
     EXPECT_NE(content.find("/TS1 10 Tf"), std::string::npos) << content;
     EXPECT_NE(content.find("/F1 10 Tf"), std::string::npos) << content;
+    EXPECT_EQ(content.find("/TS1 8 Tf"), std::string::npos) << content;
 
     // A search finds the tags again, now in the new font.
     CTagBranding again;
