@@ -129,6 +129,7 @@ bool CPdfFontReplacement::Impl::SwitchPages()
     std::stable_sort(occurrences.begin(), occurrences.end(),
                      [](const Occurrence& a, const Occurrence& b) { return a.page < b.page; });
     std::vector<int> changedPages;
+    std::vector<std::pair<int, ReplacementRect>> linkRects;
     const int pages = std::max(1, document.GetPageCount());
     for (size_t k = 0; k < occurrences.size();) {
         const int page = occurrences[k].page;
@@ -142,8 +143,15 @@ bool CPdfFontReplacement::Impl::SwitchPages()
         if (stream) {
             CPdfFont& font = FontNamed(ResourceNameOn(*dictionary));
             for (size_t i = k; i < next; ++i) {
-                if (SwitchTextFont(*stream, occurrences[i].text, occurrences[i].location, font) > 0)
-                    ++replaced;
+                const ReplacementRect rect =
+                    SwitchTextFont(*stream, occurrences[i].text, occurrences[i].location, font);
+                if (rect.IsEmpty())
+                    continue;
+                ++replaced;
+                // The underline follows the tag's new width now, the link
+                // around it once the page content is written back.
+                AdjustUnderlines(*stream, rect);
+                linkRects.emplace_back(page, rect);
             }
             if (stream->HasTextChanges()) {
                 Pages().RenderChangedPage(*stream);
@@ -155,6 +163,8 @@ bool CPdfFontReplacement::Impl::SwitchPages()
     Pages().WriteBackContentStreams();
     for (const int page : changedPages)
         document.PageChanged(page);
+    for (const auto& [page, rect] : linkRects)
+        AdjustLinkRectangles(document, page, rect);
     document.ReportProgress(kStep, 100);
     return true;
 }

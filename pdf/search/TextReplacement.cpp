@@ -314,14 +314,20 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     return rect;
 }
 
-int SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location, CPdfFont& font)
+ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
+                               CPdfFont& font, int* switchedItems)
 {
+    ReplacementRect rect;
+    if (switchedItems)
+        *switchedItems = 0;
     if (text.empty())
-        return 0;
+        return rect;
     TextEditOrder& order = stream.GetEditOrder();
     std::vector<TextItem>& items = stream.GetTextItemsInEdit();
     const std::vector<size_t> match = FindOccurrence(stream, text, location);
     int switched = 0;
+    double oldWidth = 0.0;
+    double newWidth = 0.0;
     // From the last item back, so that the entries inserted for one item
     // leave those of the items before it where they are.
     for (size_t n = match.size(); n-- > 0;) {
@@ -376,6 +382,8 @@ int SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int loca
         if (drawn.empty())
             continue;
         TextItem& old = items[number];
+        oldWidth += old.x2 - old.x;
+        newWidth += drawn.back().x2 - drawn.front().x;
         old.text.clear();
         old.modified = true;
         old.fontSwitched = true;
@@ -392,7 +400,17 @@ int SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int loca
         order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
         ++switched;
     }
-    if (switched > 0)
-        stream.MarkTextChanged();
-    return switched;
+    if (switched == 0)
+        return rect;
+    stream.MarkTextChanged();
+    if (switchedItems)
+        *switchedItems = switched;
+    // The tag keeps its place; what borders it follows its new width.
+    const TextItem& first = items[order.items[match.front()]];
+    rect.x1 = rect.oldX1 = first.x;
+    rect.y1 = rect.oldY1 = first.y;
+    rect.y2 = rect.oldY2 = first.y2;
+    rect.x2 = rect.x1 + newWidth;
+    rect.oldX2 = rect.oldX1 + oldWidth;
+    return rect;
 }
