@@ -3,14 +3,18 @@
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/PdfPageContents.h"
 
+#include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfOperator.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/fonts/PdfFont.h"
 #include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfString.h"
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -175,8 +179,29 @@ struct SwitchRun {
     size_t begin = 0;
     size_t end = std::string::npos;
     CPdfFont* font = nullptr;
+    CPdfFont* oldFont = nullptr;
     std::string oldValue;
 };
+
+// The Tf size that draws a font at the size the old font was drawn at with
+// `size`: a Type 3 font's matrix may scale its glyph space otherwise than
+// the thousandth of a unit of other fonts.
+std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const CPdfFont* oldFont)
+{
+    if (!size)
+        return std::make_unique<CPdfNumeric>(1);
+    double scale = 1.0;
+    if (oldFont && oldFont->GetType() == CPdfFontType::Type3) {
+        const std::array<double, 6>& matrix = oldFont->GetFontMatrix();
+        const double height = std::fabs(matrix[3]) > 0 ? std::fabs(matrix[3]) : std::fabs(matrix[0]);
+        if (height > 0)
+            scale = height / 0.001;
+    }
+    if (std::fabs(scale - 1.0) < 1e-9 || size->GetType() != PdfObjectType::Numeric)
+        return size->Clone();
+    const double value = static_cast<const CPdfNumeric*>(size)->GetReal() * scale;
+    return std::make_unique<CPdfNumeric>(std::round(value * 10000.0) / 10000.0);
+}
 using SwitchRuns = std::vector<SwitchRun>;
 
 // What a string is rebuilt into: its value, the moves cutting it and the
@@ -283,7 +308,8 @@ private:
                 Shown().Attach(StringOf(run.oldValue, rebuild.composite));
             } else {
                 Flush();
-                SwitchTo(ContentFontAccess::GetTag(*run.font), m_font->GetOperand(1));
+                SwitchTo(ContentFontAccess::GetTag(*run.font),
+                         SizeInFont(m_font->GetOperand(1), run.oldFont));
                 AddPart(rebuild, run.begin, run.end, true);
                 Flush();
                 Emit(std::make_unique<CPdfOperator>(*m_font));
@@ -327,11 +353,11 @@ private:
         Emit(std::move(op));
     }
 
-    void SwitchTo(const std::string& resource, const IPdfObject* size)
+    void SwitchTo(const std::string& resource, std::unique_ptr<IPdfObject> size)
     {
         auto op = std::make_unique<CPdfOperator>("Tf");
         op->AddOperand(std::make_unique<CPdfName>(resource));
-        op->AddOperand(size ? size->Clone() : std::make_unique<CPdfNumeric>(1));
+        op->AddOperand(std::move(size));
         Emit(std::move(op));
     }
 
@@ -400,6 +426,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
             if (item.text.empty()) {
                 // One the new characters stand in for.
                 if (run) {
+                    run->oldFont = item.font;
                     run->oldValue +=
                         item.composite
                             ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
