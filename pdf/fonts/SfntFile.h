@@ -15,9 +15,9 @@
 // first font is checked, the one the font libraries open by default.
 //
 // Failures are PdfExcpt with the caller's context and one of the messages
-// "Cannot open the font file", "Font path is not a file", "Font file is too
-// large" (reading it whole), "Not a TrueType or OpenType font" and "Font
-// file is truncated".
+// "Cannot open the font file", "Font path is not a file", "Cannot read the
+// font file", "Font file is too large" (reading it whole), "Not a TrueType
+// or OpenType font" and "Font file is truncated".
 
 // A table tag as a number, e.g. SfntTag("glyf").
 constexpr uint32_t SfntTag(const char (&text)[5])

@@ -7,6 +7,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -66,7 +67,6 @@ public:
     }
 
     FT_Face Face() const { return m_face.Get(); }
-    const char* Context() const { return m_context; }
 
     [[noreturn]] void Fail(const char* message) const { throw PdfExcpt(m_context, message); }
 

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include "pdf/base/PdfExcpt.h"
@@ -134,11 +131,10 @@ protected:
     }
 
     // A font made by kFontMaker; fails the test when the maker does.
-    std::string MakeFont(const std::string& arguments)
+    void MakeFont(const std::string& arguments)
     {
-        const CommandResult made = RunCommand(std::string(kPython) + " " + m_maker + " " + arguments);
-        EXPECT_EQ(made.exitCode, 0) << arguments;
-        return made.output;
+        EXPECT_EQ(RunCommand(std::string(kPython) + " " + m_maker + " " + arguments).exitCode, 0)
+            << arguments;
     }
 
     std::string Python(const char* script, const std::string& arguments)
@@ -148,6 +144,15 @@ protected:
         const CommandResult result = RunCommand(std::string(kPython) + " " + path + " " + arguments);
         EXPECT_EQ(result.exitCode, 0) << arguments;
         return result.output;
+    }
+
+    // The glyph count of a font (a program written to a file first).
+    int GlyphCount(const std::string& path)
+    {
+        return std::atoi(Python("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                "print(TTFont(sys.argv[1])['maxp'].numGlyphs)\n",
+                                path)
+                             .c_str());
     }
 
     ScopedTempDir m_dir;
@@ -420,10 +425,7 @@ TEST_F(TrueTypeEmbeddingTest, LicenseBitsDecideEmbedding)
         {"0x0200", "Font license allows embedding bitmaps only", false},
         {"0x0104", "", true},
     };
-    const int originalGlyphs = std::atoi(Python("import sys\nfrom fontTools.ttLib import TTFont\n"
-                                                "print(TTFont(sys.argv[1])['maxp'].numGlyphs)\n",
-                                                dejaVu)
-                                             .c_str());
+    const int originalGlyphs = GlyphCount(dejaVu);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fsType);
         const std::string font = m_dir.File("licensed.ttf");
@@ -435,10 +437,7 @@ TEST_F(TrueTypeEmbeddingTest, LicenseBitsDecideEmbedding)
             continue;
         const std::string path = m_dir.File("program.ttf");
         WriteFileBytes(path, program);
-        const int glyphs = std::atoi(Python("import sys\nfrom fontTools.ttLib import TTFont\n"
-                                            "print(TTFont(sys.argv[1])['maxp'].numGlyphs)\n",
-                                            path)
-                                         .c_str());
+        const int glyphs = GlyphCount(path);
         if (c.everyGlyph)
             EXPECT_EQ(glyphs, originalGlyphs);
         else
