@@ -9,11 +9,17 @@
 #include "pdf/fonts/AfmMetrics.h"
 #include "pdf/fonts/PdfFontSet.h"
 #include "pdf/fonts/ReplacementFontObjects.h"
+#include "pdf/fonts/TrueTypeEmbedding.h"
 #include "pdf/objects/PdfIndirect.h"
 #include "pdf/objects/PdfIndirectRef.h"
+#include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNumeric.h"
+#include "pdf/objects/PdfStream.h"
 #include "pdf/search/TextReplacement.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -36,14 +42,14 @@ struct Occurrence {
 } // namespace
 
 struct CPdfFontReplacement::Impl {
-    Impl(CPdfDocument& document, std::string trueTypePath, AfmMetrics metrics)
-        : document(document), trueTypePath(std::move(trueTypePath)), metrics(std::move(metrics))
+    Impl(CPdfDocument& document, AfmMetrics metrics, TrueTypeEmbedding embedding)
+        : document(document), metrics(std::move(metrics)), embedding(std::move(embedding))
     {
     }
 
     CPdfDocument& document;
-    std::string trueTypePath;
     AfmMetrics metrics;
+    TrueTypeEmbedding embedding;
     std::vector<Occurrence> occurrences;
     CPdfIndirectRef fontRef;
     bool fontAdded = false;
@@ -63,20 +69,79 @@ struct CPdfFontReplacement::Impl {
     void Undo();
 };
 
+namespace {
+
+// The six capital letters that name a subset, from the subset's bytes:
+// the same subset gets the same tag.
+std::string SubsetTag(const std::string& program)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : program)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag.push_back(static_cast<char>('A' + hash % 26));
+        hash /= 26;
+    }
+    return tag;
+}
+
+// A stream object holding `data`, compressed.
+std::unique_ptr<CPdfStream> CompressedStream(std::string data)
+{
+    auto stream = std::make_unique<CPdfStream>();
+    stream->SetData(std::move(data), true);
+    stream->Deflate();
+    return stream;
+}
+
+} // namespace
+
 void CPdfFontReplacement::Impl::AddFont()
 {
     if (fontAdded)
         return;
-    const std::string baseName = metrics.BaseFontName();
+    // A subset's name carries its tag; the name is that of the AFM's rule.
+    const std::string baseName = SubsetTag(embedding.fontProgram) + "+" + metrics.BaseFontName();
+    // Codes the font has no glyph for have no width: the replacement of a
+    // tag then leaves out a character it cannot draw instead of drawing
+    // nothing in its place.
+    std::array<int, 256> widths = metrics.widths;
+    for (size_t code = 0; code < widths.size(); ++code) {
+        if (!embedding.hasGlyph[code])
+            widths[code] = 0;
+    }
+
+    const std::size_t programLength = embedding.fontProgram.size();
+    std::unique_ptr<CPdfStream> program = CompressedStream(std::move(embedding.fontProgram));
+    program->GetDictionary().Attach("Length1",
+                                    std::make_unique<CPdfNumeric>(static_cast<int>(programLength)));
+    const CPdfIndirectRef programRef = document.AddNewObject(std::move(program));
+    const CPdfIndirectRef toUnicodeRef =
+        document.AddNewObject(CompressedStream(WinAnsiToUnicodeCMap(embedding.hasGlyph)));
+
     const int descriptorNumber = document.GetMaxObjectNumber() + 1;
-    const std::string descriptorText = FontDescriptorText(descriptorNumber, baseName, metrics.bbox);
-    document.AddObject(CPdfIndirect::ParseFromBuf(descriptorNumber, 0, descriptorText.data(),
-                                                  static_cast<int>(descriptorText.size())));
+    const std::string descriptorText = FontDescriptorText(descriptorNumber, baseName, embedding.bbox);
+    std::unique_ptr<CPdfIndirect> descriptor = CPdfIndirect::ParseFromBuf(
+        descriptorNumber, 0, descriptorText.data(), static_cast<int>(descriptorText.size()));
+    if (auto* dictionary = dynamic_cast<CPdfDictionary*>(descriptor->GetObject())) {
+        dictionary->Attach("Flags", std::make_unique<CPdfNumeric>(embedding.flags));
+        dictionary->Attach("ItalicAngle", std::make_unique<CPdfNumeric>(embedding.italicAngle));
+        dictionary->Attach("Ascent", std::make_unique<CPdfNumeric>(embedding.ascent));
+        dictionary->Attach("Descent", std::make_unique<CPdfNumeric>(embedding.descent));
+        dictionary->Attach("CapHeight", std::make_unique<CPdfNumeric>(embedding.capHeight));
+        dictionary->Attach("StemV", std::make_unique<CPdfNumeric>(embedding.stemV));
+        dictionary->Set("FontFile2", programRef);
+    }
+    document.AddObject(std::move(descriptor));
+
     const int fontNumber = descriptorNumber + 1;
-    const std::string fontText =
-        TrueTypeFontText(fontNumber, "TS1", baseName, descriptorNumber, metrics.widths);
-    document.AddObject(
-        CPdfIndirect::ParseFromBuf(fontNumber, 0, fontText.data(), static_cast<int>(fontText.size())));
+    const std::string fontText = TrueTypeFontText(fontNumber, "TS1", baseName, descriptorNumber, widths);
+    std::unique_ptr<CPdfIndirect> font =
+        CPdfIndirect::ParseFromBuf(fontNumber, 0, fontText.data(), static_cast<int>(fontText.size()));
+    if (auto* dictionary = dynamic_cast<CPdfDictionary*>(font->GetObject()))
+        dictionary->Set("ToUnicode", toUnicodeRef);
+    document.AddObject(std::move(font));
     fontRef = CPdfIndirectRef(fontNumber, 0);
     fontAdded = true;
 }
@@ -184,7 +249,8 @@ CPdfFontReplacement::CPdfFontReplacement(CPdfDocument& document, const std::stri
                                          const std::string& metricsPath)
 {
     document.IntegrityCheck();
-    m_impl = std::make_unique<Impl>(document, trueTypePath, ReadAfmMetrics(metricsPath));
+    AfmMetrics metrics = ReadAfmMetrics(metricsPath);
+    m_impl = std::make_unique<Impl>(document, std::move(metrics), EmbedTrueType(trueTypePath));
 }
 
 CPdfFontReplacement::~CPdfFontReplacement()

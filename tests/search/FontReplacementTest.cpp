@@ -101,6 +101,16 @@ std::string Pdffonts(const std::string& file)
     return RunCommand("pdffonts " + ShellQuote(file) + " 2>&1").output;
 }
 
+// The line pdffonts gives the font named `name`, "" when there is none.
+std::string PdffontsLine(const std::string& file, const std::string& name)
+{
+    for (const std::string& line : Lines(Pdffonts(file))) {
+        if (line.find("+" + name + " ") != std::string::npos)
+            return line;
+    }
+    return "";
+}
+
 } // namespace
 
 TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
@@ -122,9 +132,12 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
     EXPECT_EQ(PdfToText(output), PdfToText(input));
     ExpectSameWordsInPlace(input, output, 1);
-    const std::string fonts = Pdffonts(output);
-    EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+    // Embedded as a subset, with its own ToUnicode, beside the old font.
+    const std::string line = PdffontsLine(output, "DejaVuSans");
+    EXPECT_NE(line.find("TrueType"), std::string::npos) << line;
+    EXPECT_NE(line.find("WinAnsi"), std::string::npos) << line;
+    EXPECT_NE(line.find(" yes yes yes "), std::string::npos) << line;
+    EXPECT_NE(Pdffonts(output).find("Helvetica"), std::string::npos);
 
     // The content switches to the new font for the tag alone, at the tag's size.
     const std::string content = QpdfPageContents(output);
@@ -140,8 +153,10 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
     std::map<std::wstring, std::string> fontOf;
     for (const auto& result : again.GetResults())
         fontOf[result->text] = result->fontName;
-    EXPECT_EQ(fontOf[L"Your Name"], "DejaVuSans");
-    EXPECT_EQ(fontOf[L"Shop"], "DejaVuSans");
+    // The subset's name: six capitals, "+", the name the AFM gives.
+    EXPECT_EQ(fontOf[L"Your Name"].size(), 7 + std::string("DejaVuSans").size()) << fontOf[L"Your Name"];
+    EXPECT_EQ(fontOf[L"Your Name"].substr(6), "+DejaVuSans");
+    EXPECT_EQ(fontOf[L"Shop"], fontOf[L"Your Name"]);
 }
 
 TEST(FontReplacement, InheritedResourcesBecomeThePagesOwn)
@@ -162,8 +177,7 @@ TEST(FontReplacement, InheritedResourcesBecomeThePagesOwn)
     EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 1);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
     EXPECT_EQ(PdfToText(output), PdfToText(input));
-    const std::string fonts = Pdffonts(output);
-    EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+    EXPECT_NE(PdffontsLine(output, "DejaVuSans"), "");
     // The page with the tag has resources of its own; the other inherits as before.
     const std::string page1 = RunCommand("qpdf --show-object=3 " + ShellQuote(output)).output;
     const std::string page2 = RunCommand("qpdf --show-object=6 " + ShellQuote(output)).output;
@@ -197,6 +211,7 @@ TEST(FontReplacement, RealEbooksKeepEveryOtherWordAndBrandInTheNewFont)
         EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
         EXPECT_EQ(PdfToText(output), PdfToText(input));
         ExpectSameWordsInPlace(input, output, 2);
+        EXPECT_NE(PdffontsLine(output, "DejaVuSerif").find(" yes yes yes "), std::string::npos);
 
         // Branding the result: the values read back, set in the new font.
         CTagBranding branding;
