@@ -181,27 +181,32 @@ struct SwitchRun {
     CPdfFont* font = nullptr;
     CPdfFont* oldFont = nullptr;
     std::string oldValue;
+    // Advances per unit of font size, for a Type 3 font's size.
+    double newWidth = 0.0;
+    double oldWidth = 0.0;
 };
 
-// The Tf size that draws a font at the size the old font was drawn at with
-// `size`: a Type 3 font's matrix may scale its glyph space otherwise than
-// the thousandth of a unit of other fonts.
-std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const CPdfFont* oldFont)
+// The Tf size that draws the run's font at the size the old font was drawn
+// at with `size`. A Type 3 font's glyph space has no set relation to the
+// text size: its em is taken from the run's widths, when they tell of a
+// glyph space far from the thousandth of a unit of other fonts.
+std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const SwitchRun& run)
 {
     if (!size)
         return std::make_unique<CPdfNumeric>(1);
     double scale = 1.0;
-    if (oldFont && oldFont->GetType() == CPdfFontType::Type3) {
-        const std::array<double, 6>& matrix = oldFont->GetFontMatrix();
-        const double height = std::fabs(matrix[3]) > 0 ? std::fabs(matrix[3]) : std::fabs(matrix[0]);
-        if (height > 0)
-            scale = height / 0.001;
+    if (run.oldFont && run.oldFont->GetType() == CPdfFontType::Type3 && run.newWidth > 0 &&
+        run.oldWidth > 0) {
+        const double ratio = run.oldWidth / run.newWidth;
+        if (ratio > 2.5 || ratio < 0.4)
+            scale = ratio;
     }
-    if (std::fabs(scale - 1.0) < 1e-9 || size->GetType() != PdfObjectType::Numeric)
+    if (scale == 1.0 || size->GetType() != PdfObjectType::Numeric)
         return size->Clone();
     const double value = static_cast<const CPdfNumeric*>(size)->GetReal() * scale;
     return std::make_unique<CPdfNumeric>(std::round(value * 10000.0) / 10000.0);
 }
+
 using SwitchRuns = std::vector<SwitchRun>;
 
 // What a string is rebuilt into: its value, the moves cutting it and the
@@ -288,6 +293,7 @@ private:
                 }
             }
         }
+        SwitchBack();
         Flush();
     }
 
@@ -295,6 +301,7 @@ private:
     {
         const StringRebuild& rebuild = m_rebuilds[m_index++];
         if (!rebuild.cuts && !rebuild.runs) {
+            SwitchBack();
             Shown().Attach(string.Clone());
             return;
         }
@@ -307,31 +314,35 @@ private:
                 // No Tf to switch back to: the characters keep their font.
                 Shown().Attach(StringOf(run.oldValue, rebuild.composite));
             } else {
-                Flush();
-                SwitchTo(ContentFontAccess::GetTag(*run.font),
-                         SizeInFont(m_font->GetOperand(1), run.oldFont));
+                SwitchTo(run);
                 AddPart(rebuild, run.begin, run.end, true);
-                Flush();
-                Emit(std::make_unique<CPdfOperator>(*m_font));
             }
             from = run.end;
         }
         AddPart(rebuild, from, rebuild.value.size());
     }
 
-    // The value between two offsets, cut by its moves.
-    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, bool simple = false)
+    // The value between two offsets, cut by its moves; in the font of the
+    // string unless it is a switched run's.
+    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, bool switched = false)
     {
-        const bool composite = rebuild.composite && !simple;
+        const bool composite = rebuild.composite && !switched;
+        std::vector<size_t> cuts;
         if (rebuild.cuts) {
             for (const size_t cut : *rebuild.cuts) {
-                if (cut < from || cut > to || (cut == to && to != rebuild.value.size()))
-                    continue;
-                if (cut > from)
-                    Shown().Attach(StringOf(rebuild.value.substr(from, cut - from), composite));
-                Shown().Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
-                from = cut;
+                if (cut >= from && (cut < to || (cut == to && to == rebuild.value.size())))
+                    cuts.push_back(cut);
             }
+        }
+        if (to <= from && cuts.empty())
+            return;
+        if (!switched)
+            SwitchBack();
+        for (const size_t cut : cuts) {
+            if (cut > from)
+                Shown().Attach(StringOf(rebuild.value.substr(from, cut - from), composite));
+            Shown().Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
+            from = cut;
         }
         if (to > from)
             Shown().Attach(StringOf(rebuild.value.substr(from, to - from), composite));
@@ -353,12 +364,29 @@ private:
         Emit(std::move(op));
     }
 
-    void SwitchTo(const std::string& resource, std::unique_ptr<IPdfObject> size)
+    // Draws on in the run's font, switching to it unless it is drawn in
+    // already: the numbers of a TJ array between two runs (a tag's kerning,
+    // its word spaces) stay with them.
+    void SwitchTo(const SwitchRun& run)
     {
+        if (m_switchedTo == run.font)
+            return;
+        Flush();
         auto op = std::make_unique<CPdfOperator>("Tf");
-        op->AddOperand(std::make_unique<CPdfName>(resource));
-        op->AddOperand(std::move(size));
+        op->AddOperand(std::make_unique<CPdfName>(ContentFontAccess::GetTag(*run.font)));
+        op->AddOperand(SizeInFont(m_font->GetOperand(1), run));
         Emit(std::move(op));
+        m_switchedTo = run.font;
+    }
+
+    // Draws on in the font the last Tf set.
+    void SwitchBack()
+    {
+        if (!m_switchedTo)
+            return;
+        Flush();
+        Emit(std::make_unique<CPdfOperator>(*m_font));
+        m_switchedTo = nullptr;
     }
 
     void Emit(const char* name, std::unique_ptr<IPdfObject> operand = nullptr)
@@ -373,6 +401,7 @@ private:
     std::vector<StringRebuild> m_rebuilds;
     size_t m_index = 0;
     const CPdfOperator* m_font = nullptr; // the Tf in effect
+    CPdfFont* m_switchedTo = nullptr;     // the run font drawn in, within an operator
     std::vector<const CPdfOperator*> m_savedFonts;
     std::unique_ptr<CPdfArray> m_shown;
 };
@@ -416,6 +445,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
         return &found->second.back();
     };
     static const char kHex[] = "0123456789ABCDEF";
+    std::u16string longText;
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
@@ -423,10 +453,12 @@ void ApplyTextChanges(CPdfContentStream& stream)
         const size_t offset = end[i] - place[i];
         if (item.fontSwitched && item.font) {
             SwitchRun* run = openRun(i);
+            const double width = ContentFontAccess::Decode(*item.font, item.code, longText).width;
             if (item.text.empty()) {
                 // One the new characters stand in for.
                 if (run) {
                     run->oldFont = item.font;
+                    run->oldWidth += width;
                     run->oldValue +=
                         item.composite
                             ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
@@ -444,6 +476,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
                 runs[i].push_back(std::move(opened));
                 run = &runs[i].back();
             }
+            run->newWidth += width;
         } else if (!item.text.empty()) {
             if (SwitchRun* run = openRun(i))
                 run->end = offset;
