@@ -203,7 +203,8 @@ std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const SwitchRun& 
     }
     if (scale == 1.0 || size->GetType() != PdfObjectType::Numeric)
         return size->Clone();
-    const double value = static_cast<const CPdfNumeric*>(size)->GetReal() * scale;
+    const auto& number = static_cast<const CPdfNumeric&>(*size);
+    const double value = (number.IsInteger() ? number.GetInt() : number.GetReal()) * scale;
     return std::make_unique<CPdfNumeric>(std::round(value * 10000.0) / 10000.0);
 }
 

@@ -185,6 +185,43 @@ TEST(FontReplacement, InheritedResourcesBecomeThePagesOwn)
     EXPECT_EQ(page2.find("/Resources"), std::string::npos) << page2;
 }
 
+// A Type 3 font drawn at size 1 whose glyph space is text space (widths of
+// 6 units make a 10 point text): the tag in the new font gets the size
+// that matches, not size 1.
+TEST(FontReplacement, ATagInAType3FontKeepsItsSize)
+{
+    ScopedTempDir dir;
+    std::string widths;
+    for (int code = 32; code <= 122; ++code)
+        widths += "6 ";
+    const std::string input = WriteObjectsPdf(
+        dir.File("in.pdf"),
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /T3 5 "
+         "0 R "
+         ">> >> >>",
+         StreamBody("BT /T3 1 Tf 72 700 Td (By -8-Ann-8- here) Tj ET"),
+         "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 6 8] /FirstChar 32 "
+         "/LastChar 122 /Widths [" +
+             widths +
+             "] /Encoding << /Type /Encoding /Differences [32 /space 45 /hyphen 56 /eight 65 /A 66 /B 72 /H "
+             "110 "
+             "/n 101 /e 114 /r 121 /y] >> /CharProcs << /box 6 0 R >> /Resources << >> >>",
+         StreamBody("6 0 0 0 6 8 d1 0 0 6 8 re f")});
+    std::string trueType;
+    const std::string metrics = MetricsFor(dir, kDejaVuSans, trueType);
+    const std::string output = dir.File("out.pdf");
+    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 1);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string content = QpdfPageContents(output);
+    const size_t switched = content.find("/TS1 ");
+    ASSERT_NE(switched, std::string::npos) << content;
+    const double size = std::stod(content.substr(switched + 5));
+    EXPECT_GT(size, 8.0) << content;
+    EXPECT_LT(size, 14.0) << content;
+    EXPECT_NE(content.find("/T3 1 Tf", switched), std::string::npos) << content;
+}
+
 // E-books of real producers, in subset fonts with codes of their own: only
 // the tags change font, every other word stays as it was, and branding
 // afterwards writes the values in the new font.
