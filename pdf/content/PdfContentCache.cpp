@@ -129,6 +129,33 @@ void CPdfContentCache::Remove(int page)
     }
 }
 
+void CPdfContentCache::ForgetPage(int page)
+{
+    Remove(page);
+    m_records.erase(page);
+}
+
+void CPdfContentCache::ForgetFont(int objectNumber)
+{
+    const std::string mark = std::string(1, '\0') + std::to_string(objectNumber) + ' ';
+    for (auto set = m_fontSets.begin(); set != m_fontSets.end();) {
+        if (set->first.find(mark) == std::string::npos) {
+            ++set;
+            continue;
+        }
+        const CPdfFontSet* fonts = &set->second->GetSet();
+        for (size_t i = m_streams.size(); i-- > 0;) {
+            CPdfContentStream& stream = *m_streams[i].stream;
+            if (stream.GetFontResources() == fonts && !stream.HasTextChanges()) {
+                const int page = stream.GetPage();
+                RemoveAt(i);
+                m_records.erase(page);
+            }
+        }
+        set = m_fontSets.erase(set);
+    }
+}
+
 std::shared_ptr<CPageFonts> CPdfContentCache::GetFontSet(CPdfDocument& document, CPdfDictionary& fonts)
 {
     const std::string key = FontResourcesKey(fonts);

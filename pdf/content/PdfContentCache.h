@@ -51,6 +51,12 @@ public:
     CPdfContentStream* Add(std::unique_ptr<CPdfContentStream> stream);
     // Takes the page's stream out of the cache (its record stays).
     void Remove(int page);
+    // Forgets the page altogether, its stream (changed or not) and its
+    // record: its content or resources changed.
+    void ForgetPage(int page);
+    // Forgets the font sets that hold the font object, and the unchanged
+    // pages read with them: the font changed.
+    void ForgetFont(int objectNumber);
     void Clear();
     int GetCount() const { return static_cast<int>(m_streams.size()); }
     CPdfContentStream* GetAt(int index) const;

@@ -46,6 +46,8 @@ public:
     int GetOperatorCount() const { return static_cast<int>(m_operators.size()); }
     CPdfOperator* GetOperator(int index) const;
     void AddOperator(std::unique_ptr<CPdfOperator> op);
+    // Hands the operators over, leaving none: for rebuilding the list.
+    std::vector<std::unique_ptr<CPdfOperator>> TakeOperators() { return std::exchange(m_operators, {}); }
 
     // ---- Interpretation ------------------------------------------------------
 

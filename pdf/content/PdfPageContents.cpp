@@ -128,6 +128,16 @@ bool CPdfPageContents::GetPageWords(int page, std::vector<TextWord>& words)
     return true;
 }
 
+void CPdfPageContents::PageChanged(int page)
+{
+    m_contentCache.ForgetPage(page);
+}
+
+void CPdfPageContents::FontChanged(int objectNumber)
+{
+    m_contentCache.ForgetFont(objectNumber);
+}
+
 void CPdfPageContents::ClearContentCache()
 {
     m_contentPipeline.Clear();

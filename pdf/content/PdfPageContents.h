@@ -42,6 +42,10 @@ public:
     bool GetPageWords(int page, std::vector<TextWord>& words);
     // Forgets every page read, and the changed pages not yet written back.
     void ClearContentCache();
+    // What the document tells of its edits: the page, or the pages read
+    // with the font, are read again when next asked for.
+    void PageChanged(int page) override;
+    void FontChanged(int objectNumber) override;
     CPdfContentCache& GetContentCache() { return m_contentCache; }
 
     // Renders a page a replacement has finished with; it is stored by

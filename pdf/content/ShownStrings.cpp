@@ -3,13 +3,18 @@
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/PdfPageContents.h"
 
+#include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfOperator.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/fonts/PdfFont.h"
 #include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfString.h"
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -166,6 +171,242 @@ void CloseMoves(CPdfContentStream& stream)
     }
 }
 
+// Characters set in another font than their string's (a font switch around
+// a tag): offsets [begin, end) into the string's value and the font.
+// `oldValue` holds the codes of the characters they stand in for, written
+// again when there is no font to switch back to.
+struct SwitchRun {
+    size_t begin = 0;
+    size_t end = std::string::npos;
+    CPdfFont* font = nullptr;
+    CPdfFont* oldFont = nullptr;
+    std::string oldValue;
+    // Advances per unit of font size, for a Type 3 font's size.
+    double newWidth = 0.0;
+    double oldWidth = 0.0;
+};
+
+// The Tf size that draws the run's font at the size the old font was drawn
+// at with `size`. A Type 3 font's glyph space has no set relation to the
+// text size: its em is taken from the run's widths, when they tell of a
+// glyph space far from the thousandth of a unit of other fonts.
+std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const SwitchRun& run)
+{
+    if (!size)
+        return std::make_unique<CPdfNumeric>(1);
+    double scale = 1.0;
+    if (run.oldFont && run.oldFont->GetType() == CPdfFontType::Type3 && run.newWidth > 0 &&
+        run.oldWidth > 0) {
+        const double ratio = run.oldWidth / run.newWidth;
+        if (ratio > 2.5 || ratio < 0.4)
+            scale = ratio;
+    }
+    if (scale == 1.0 || size->GetType() != PdfObjectType::Numeric)
+        return size->Clone();
+    const auto& number = static_cast<const CPdfNumeric&>(*size);
+    const double value = (number.IsInteger() ? number.GetInt() : number.GetReal()) * scale;
+    return std::make_unique<CPdfNumeric>(std::round(value * 10000.0) / 10000.0);
+}
+
+using SwitchRuns = std::vector<SwitchRun>;
+
+// What a string is rebuilt into: its value, the moves cutting it and the
+// runs set in another font.
+struct StringRebuild {
+    std::string_view value;
+    bool composite = false;
+    const Cuts* cuts = nullptr;
+    const SwitchRuns* runs = nullptr;
+};
+
+// Rebuilds the show operators that hold a string cut by a move or with
+// characters in another font. A font switch cannot stand inside a TJ
+// array: the operator is split there into TJ operators with Tf operators
+// between them. The text after the switched characters follows them, as set
+// text does when a word's font changes; text placed on its own stays. The
+// font switched back to is the one the last Tf set (q and Q kept track of).
+class FontSwitchWriter {
+public:
+    FontSwitchWriter(CPdfContentStream& stream, std::vector<StringRebuild> rebuilds)
+        : m_stream(stream), m_rebuilds(std::move(rebuilds))
+    {
+    }
+
+    void Write()
+    {
+        std::vector<std::unique_ptr<CPdfOperator>> operators = m_stream.TakeOperators();
+        for (std::unique_ptr<CPdfOperator>& op : operators) {
+            const std::string& name = op->GetName();
+            if (name == "q") {
+                m_savedFonts.push_back(m_font);
+            } else if (name == "Q") {
+                if (!m_savedFonts.empty()) {
+                    m_font = m_savedFonts.back();
+                    m_savedFonts.pop_back();
+                }
+            } else if (name == "Tf") {
+                m_font = op.get();
+            } else if (CPdfContentStream::IsShowOperator(name) && NeedsRebuild(*op)) {
+                Rebuild(*op);
+                continue;
+            } else if (CPdfContentStream::IsShowOperator(name)) {
+                CPdfContentStream::ForEachShownString(*op, [this](CPdfString&) { ++m_index; });
+            }
+            m_stream.AddOperator(std::move(op));
+        }
+    }
+
+private:
+    bool NeedsRebuild(const CPdfOperator& op) const
+    {
+        bool needed = false;
+        size_t index = m_index;
+        CPdfContentStream::ForEachShownString(op, [&](CPdfString&) {
+            const StringRebuild& rebuild = m_rebuilds[index++];
+            needed = needed || rebuild.cuts || rebuild.runs;
+        });
+        return needed;
+    }
+
+    void Rebuild(const CPdfOperator& op)
+    {
+        const std::string& name = op.GetName();
+        int firstText = 0;
+        if (name == "\"" && op.GetOperandCount() >= 3) {
+            Emit("Tw", op.GetOperand(0)->Clone());
+            Emit("Tc", op.GetOperand(1)->Clone());
+            firstText = 2;
+        }
+        if (name == "'" || name == "\"")
+            Emit("T*");
+        for (int k = firstText; k < op.GetOperandCount(); ++k) {
+            const IPdfObject* operand = op.GetOperand(k);
+            if (operand->GetType() == PdfObjectType::String) {
+                AddString(static_cast<const CPdfString&>(*operand));
+            } else if (operand->GetType() == PdfObjectType::Array) {
+                const auto& array = static_cast<const CPdfArray&>(*operand);
+                for (int e = 0; e < array.GetCount(); ++e) {
+                    const IPdfObject* element = array.GetAt(e);
+                    if (element->GetType() == PdfObjectType::String)
+                        AddString(static_cast<const CPdfString&>(*element));
+                    else
+                        Shown().Attach(element->Clone());
+                }
+            }
+        }
+        SwitchBack();
+        Flush();
+    }
+
+    void AddString(const CPdfString& string)
+    {
+        const StringRebuild& rebuild = m_rebuilds[m_index++];
+        if (!rebuild.cuts && !rebuild.runs) {
+            SwitchBack();
+            Shown().Attach(string.Clone());
+            return;
+        }
+        static const SwitchRuns kNone;
+        const SwitchRuns& runs = rebuild.runs ? *rebuild.runs : kNone;
+        size_t from = 0;
+        for (const SwitchRun& run : runs) {
+            AddPart(rebuild, from, run.begin);
+            if (!m_font) {
+                // No Tf to switch back to: the characters keep their font.
+                Shown().Attach(StringOf(run.oldValue, rebuild.composite));
+            } else {
+                SwitchTo(run);
+                AddPart(rebuild, run.begin, run.end, true);
+            }
+            from = run.end;
+        }
+        AddPart(rebuild, from, rebuild.value.size());
+    }
+
+    // The value between two offsets, cut by its moves; in the font of the
+    // string unless it is a switched run's.
+    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, bool switched = false)
+    {
+        const bool composite = rebuild.composite && !switched;
+        std::vector<size_t> cuts;
+        if (rebuild.cuts) {
+            for (const size_t cut : *rebuild.cuts) {
+                if (cut >= from && (cut < to || (cut == to && to == rebuild.value.size())))
+                    cuts.push_back(cut);
+            }
+        }
+        if (to <= from && cuts.empty())
+            return;
+        if (!switched)
+            SwitchBack();
+        for (const size_t cut : cuts) {
+            if (cut > from)
+                Shown().Attach(StringOf(rebuild.value.substr(from, cut - from), composite));
+            Shown().Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
+            from = cut;
+        }
+        if (to > from)
+            Shown().Attach(StringOf(rebuild.value.substr(from, to - from), composite));
+    }
+
+    CPdfArray& Shown()
+    {
+        if (!m_shown)
+            m_shown = std::make_unique<CPdfArray>();
+        return *m_shown;
+    }
+
+    void Flush()
+    {
+        if (!m_shown || m_shown->GetCount() == 0)
+            return;
+        auto op = std::make_unique<CPdfOperator>("TJ");
+        op->AddOperand(std::move(m_shown));
+        Emit(std::move(op));
+    }
+
+    // Draws on in the run's font, switching to it unless it is drawn in
+    // already: the numbers of a TJ array between two runs (a tag's kerning,
+    // its word spaces) stay with them.
+    void SwitchTo(const SwitchRun& run)
+    {
+        if (m_switchedTo == run.font)
+            return;
+        Flush();
+        auto op = std::make_unique<CPdfOperator>("Tf");
+        op->AddOperand(std::make_unique<CPdfName>(ContentFontAccess::GetTag(*run.font)));
+        op->AddOperand(SizeInFont(m_font->GetOperand(1), run));
+        Emit(std::move(op));
+        m_switchedTo = run.font;
+    }
+
+    // Draws on in the font the last Tf set.
+    void SwitchBack()
+    {
+        if (!m_switchedTo)
+            return;
+        Flush();
+        Emit(std::make_unique<CPdfOperator>(*m_font));
+        m_switchedTo = nullptr;
+    }
+
+    void Emit(const char* name, std::unique_ptr<IPdfObject> operand = nullptr)
+    {
+        auto op = std::make_unique<CPdfOperator>(name);
+        op->AddOperand(std::move(operand));
+        Emit(std::move(op));
+    }
+    void Emit(std::unique_ptr<CPdfOperator> op) { m_stream.AddOperator(std::move(op)); }
+
+    CPdfContentStream& m_stream;
+    std::vector<StringRebuild> m_rebuilds;
+    size_t m_index = 0;
+    const CPdfOperator* m_font = nullptr; // the Tf in effect
+    CPdfFont* m_switchedTo = nullptr;     // the run font drawn in, within an operator
+    std::vector<const CPdfOperator*> m_savedFonts;
+    std::unique_ptr<CPdfArray> m_shown;
+};
+
 } // namespace
 
 void ApplyTextChanges(CPdfContentStream& stream)
@@ -197,13 +438,54 @@ void ApplyTextChanges(CPdfContentStream& stream)
     std::string values(place.back(), '\0');
     std::vector<size_t> end(place.begin(), place.end() - 1);
     std::vector<std::pair<size_t, size_t>> gaps; // (string, offset into its value) of drawn moves
+    std::map<size_t, SwitchRuns> runs;           // only strings with characters in another font
+    const auto openRun = [&runs](size_t i) -> SwitchRun* {
+        const auto found = runs.find(i);
+        if (found == runs.end() || found->second.back().end != std::string::npos)
+            return nullptr;
+        return &found->second.back();
+    };
     static const char kHex[] = "0123456789ABCDEF";
+    std::u16string longText;
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
-        if (i == strings.size() || item.text.empty())
+        if (i == strings.size())
+            return;
+        const size_t offset = end[i] - place[i];
+        if (item.fontSwitched && item.font) {
+            SwitchRun* run = openRun(i);
+            const double width = ContentFontAccess::Decode(*item.font, item.code, longText).width;
+            if (item.text.empty()) {
+                // One the new characters stand in for.
+                if (run) {
+                    run->oldFont = item.font;
+                    run->oldWidth += width;
+                    run->oldValue +=
+                        item.composite
+                            ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
+                                          kHex[(item.code >> 4) & 15], kHex[item.code & 15]}
+                            : std::string(1, static_cast<char>(item.code & 0xFFu));
+                }
+                return;
+            }
+            if (!run || run->font != item.font) {
+                if (run)
+                    run->end = offset;
+                SwitchRun opened;
+                opened.begin = offset;
+                opened.font = item.font;
+                runs[i].push_back(std::move(opened));
+                run = &runs[i].back();
+            }
+            run->newWidth += width;
+        } else if (!item.text.empty()) {
+            if (SwitchRun* run = openRun(i))
+                run->end = offset;
+        }
+        if (item.text.empty())
             return;
         if (item.drawnAsGap) {
-            gaps.emplace_back(i, end[i] - place[i]);
+            gaps.emplace_back(i, offset);
             return;
         }
         // A replacement's items carry the code they are written with.
@@ -221,6 +503,10 @@ void ApplyTextChanges(CPdfContentStream& stream)
             end[i] += 1;
         }
     });
+    for (auto& [i, stringRuns] : runs) {
+        if (stringRuns.back().end == std::string::npos)
+            stringRuns.back().end = end[i] - place[i];
+    }
     std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
     for (const auto& [i, offset] : gaps)
         cuts[i].push_back(offset);
@@ -229,13 +515,26 @@ void ApplyTextChanges(CPdfContentStream& stream)
         if (!shown[i])
             continue; // shown without a font: nothing to rebuild it from
         valueOf[i] = std::string_view(values).substr(place[i], place[i + 1] - place[i]);
-        if (cuts.count(i))
-            continue; // written with its moves below
+        if (cuts.count(i) || runs.count(i))
+            continue; // written with its moves or font switches below
         SetValue(*strings[i], valueOf[i], composite[i] != 0);
     }
     CloseMoves(stream);
-    if (!cuts.empty())
-        WriteCutStrings(stream, strings, valueOf, composite, cuts);
+    if (runs.empty()) {
+        if (!cuts.empty())
+            WriteCutStrings(stream, strings, valueOf, composite, cuts);
+        return;
+    }
+    std::vector<StringRebuild> rebuilds(strings.size());
+    for (size_t i = 0; i < strings.size(); ++i) {
+        rebuilds[i].value = valueOf[i];
+        rebuilds[i].composite = composite[i] != 0;
+        const auto stringCuts = cuts.find(i);
+        rebuilds[i].cuts = stringCuts == cuts.end() ? nullptr : &stringCuts->second;
+        const auto stringRuns = runs.find(i);
+        rebuilds[i].runs = stringRuns == runs.end() ? nullptr : &stringRuns->second;
+    }
+    FontSwitchWriter(stream, std::move(rebuilds)).Write();
 }
 
 void CPdfPageContents::RenderChangedPage(CPdfContentStream& stream)

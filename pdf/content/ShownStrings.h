@@ -21,4 +21,7 @@ inline constexpr int kGapThousandths = 250;
 // a TJ array takes the parts in place of the string (a ' or " string,
 // which cannot hold a move, is written whole). The moves of a TJ array
 // between strings whose characters one replacement took are written as 0.
+// Characters set in another font (TextItem::fontSwitched) split their
+// operator: the font is switched for them with Tf and back to the one in
+// effect after them.
 void ApplyTextChanges(CPdfContentStream& stream);

@@ -11,3 +11,4 @@ std::string_view TextItem::FontName() const
 {
     return font ? std::string_view(ContentFontAccess::GetName(*font)) : std::string_view();
 }
+static_assert(sizeof(TextItem) <= 88, "a book page holds thousands of text items: keep them small");

@@ -130,12 +130,17 @@ struct TextItem {
     bool spaceBefore = false;
     // A space a replacement wrote as a move, the font having no glyph for
     // it: no code, the string is cut there (see ApplyTextChanges).
-    bool drawnAsGap = false;
+    bool drawnAsGap : 1 = false;
     // A white-space character drawn with next to no advance: a producer's
     // way of moving the next glyph (Ghostscript writes "(VA T)" with word
     // spacing that takes the space's width back). The page text leaves it
     // out; its code stays in its string.
-    bool hiddenSpace = false;
+    bool hiddenSpace : 1 = false;
+    // Set in another font than the one its string is shown in (a font
+    // switch around a tag): the string is cut around such items and the
+    // font switched for them (see ApplyTextChanges). Both the items drawn
+    // in the new font and the emptied ones they replace carry it.
+    bool fontSwitched : 1 = false;
 
     // Whether the item adds its text to the page text.
     bool ReadsText() const { return !text.empty() && !hiddenSpace; }

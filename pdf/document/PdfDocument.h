@@ -108,6 +108,23 @@ public:
     const CPdfArray* GetIdArray() const;
     CPdfDictionary* GetEncryptDictionary();
 
+    // ---- Editing -------------------------------------------------------------
+    // Adds `value` as a new indirect object, numbered one above the highest
+    // number in use, generation 0, and returns a reference to it.
+    CPdfIndirectRef AddNewObject(std::unique_ptr<IPdfObject> value);
+    // The page's own /Resources (through references), nullptr when it has
+    // none of its own and inherits them, or has none at all.
+    CPdfDictionary* GetOwnResources(CPdfDictionary& page);
+    // The page's own /Resources, made first when it inherits them: a direct
+    // copy of the inherited dictionary (an empty one without any), so that
+    // what is added to them changes this page alone.
+    CPdfDictionary& MakeOwnResources(CPdfDictionary& page);
+    // Tells the page data (what the layers above keep of the pages) that a
+    // page's content or resources changed, or a font object did: they forget
+    // what they built from it, and keep the rest.
+    void PageChanged(int page);
+    void FontChanged(int objectNumber);
+
     // ---- Page content ----------------------------------------------------------
 
     // The page's decoded content: with no buffer only `length` is set;

@@ -7,4 +7,9 @@
 class IPdfPageData {
 public:
     virtual ~IPdfPageData() = default;
+
+    // The document tells what an edit changed: a page's content or its
+    // resources, or a font object. What was built from it is forgotten.
+    virtual void PageChanged(int /*page*/) {}
+    virtual void FontChanged(int /*objectNumber*/) {}
 };

@@ -6,8 +6,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -18,14 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "pdf/base/FileDescriptor.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/fonts/Encodings.h"
+#include "pdf/fonts/SfntFile.h"
+#include "pdf/fonts/TrueTypeFace.h"
 
 namespace {
 
@@ -35,118 +33,6 @@ const char* const kContext = "ConvertTrueType()";
 {
     throw PdfExcpt(kContext, message);
 }
-
-// --- The font file -------------------------------------------------------
-
-uint32_t ReadU32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-constexpr uint32_t Tag(const char (&text)[5])
-{
-    return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
-           static_cast<unsigned char>(text[3]);
-}
-
-bool ReadAt(int fd, long long offset, size_t count, std::vector<unsigned char>& bytes)
-{
-    bytes.resize(count);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
-
-// Checks the sfnt container before FreeType sees the file: FreeType also
-// reads Type 1, bitmap and other fonts we cannot name in a TrueType font
-// object, and it quietly drops tables that run past the end of a truncated
-// file, which would give a font with glyphs missing.
-void CheckSfntFile(const std::string& path)
-{
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0)
-        Fail("Cannot open the font file");
-    if (!S_ISREG(status.st_mode))
-        Fail("Font path is not a file");
-    const long long size = status.st_size;
-
-    std::vector<unsigned char> header;
-    if (!ReadAt(file.Get(), 0, 12, header))
-        Fail("Not a TrueType or OpenType font");
-    long long directory = 0;
-    if (ReadU32(header.data()) == Tag("ttcf")) {
-        // A collection: its first font is the one FreeType opens.
-        if (ReadU32(header.data() + 8) == 0)
-            Fail("Not a TrueType or OpenType font");
-        std::vector<unsigned char> first;
-        if (!ReadAt(file.Get(), 12, 4, first))
-            Fail("Font file is truncated");
-        directory = ReadU32(first.data());
-        if (!ReadAt(file.Get(), directory, 12, header))
-            Fail("Font file is truncated");
-    }
-    const uint32_t version = ReadU32(header.data());
-    if (version != 0x00010000 && version != Tag("true") && version != Tag("OTTO"))
-        Fail("Not a TrueType or OpenType font");
-    const int tableCount = header[4] << 8 | header[5];
-    if (tableCount == 0)
-        Fail("Not a TrueType or OpenType font");
-    std::vector<unsigned char> records;
-    if (!ReadAt(file.Get(), directory + 12, static_cast<size_t>(tableCount) * 16, records))
-        Fail("Font file is truncated");
-    for (int i = 0; i < tableCount; ++i) {
-        const unsigned char* record = records.data() + static_cast<size_t>(i) * 16;
-        const long long offset = ReadU32(record + 8);
-        const long long length = ReadU32(record + 12);
-        if (offset + length > size)
-            Fail("Font file is truncated");
-    }
-}
-
-class CFreeTypeFace {
-public:
-    explicit CFreeTypeFace(const std::string& path)
-    {
-        FT_Library library = nullptr;
-        if (FT_Init_FreeType(&library) != 0)
-            Fail("Font cannot be read");
-        m_library.reset(library);
-        FT_Face face = nullptr;
-        const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face);
-        if (error == FT_Err_Unknown_File_Format)
-            Fail("Not a TrueType or OpenType font");
-        if (error != 0)
-            Fail("Font cannot be read");
-        m_face.reset(face);
-        if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0)
-            Fail("Not a TrueType or OpenType font");
-    }
-
-    FT_Face Get() const { return m_face.get(); }
-
-private:
-    // Members, so that a constructor that throws still releases them; the
-    // face goes before its library.
-    struct LibraryRelease {
-        void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-    };
-    struct FaceRelease {
-        void operator()(FT_Face face) const { FT_Done_Face(face); }
-    };
-    std::unique_ptr<FT_LibraryRec_, LibraryRelease> m_library;
-    std::unique_ptr<FT_FaceRec_, FaceRelease> m_face;
-};
 
 // --- What the AFM says ---------------------------------------------------
 
@@ -173,36 +59,6 @@ struct FontMetrics {
     std::vector<CharMetrics> chars;
 };
 
-// value * scale / divisor, rounded half away from zero.
-int RoundedRatio(long long value, long long scale, long long divisor)
-{
-    const long long magnitude = (value < 0 ? -value : value) * scale * 2 + divisor;
-    const long long rounded = magnitude / (2 * divisor);
-    return static_cast<int>(value < 0 ? -rounded : rounded);
-}
-
-// Font units to 1/1000 em.
-int Thousandths(long long fontUnits, int unitsPerEm)
-{
-    return RoundedRatio(fontUnits, 1000, unitsPerEm);
-}
-
-// Unicode of each Windows-1252 byte, 0 where the font has nothing to draw:
-// the control characters and the five bytes the code page leaves undefined.
-char32_t UnicodeOfCp1252(int code)
-{
-    static constexpr char16_t kHighBytes[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-    };
-    if (code < 0x20 || code == 0x7F)
-        return 0;
-    if (code >= 0x80 && code < 0xA0)
-        return kHighBytes[code - 0x80];
-    return static_cast<char32_t>(code);
-}
-
 // The weight class names of OpenType, by hundreds.
 const char* WeightName(FT_Face face)
 {
@@ -214,21 +70,6 @@ const char* WeightName(FT_Face face)
         return kNames[hundreds - 1];
     }
     return (face->style_flags & FT_STYLE_FLAG_BOLD) ? "Bold" : "Regular";
-}
-
-// A name fit for one AFM line: no control characters (a line end would
-// start a line of its own), and no spaces where the name is one word.
-std::string LineSafe(const char* text, bool keepSpaces)
-{
-    std::string safe;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        const bool control = c < 0x20 || c == 0x7F;
-        const bool droppedSpace = c == ' ' && !keepSpaces;
-        if (!control && !droppedSpace)
-            safe += *p;
-    }
-    return safe;
 }
 
 bool IsPlainGlyphName(const char* name)
@@ -261,49 +102,23 @@ std::string GlyphName(FT_Face face, FT_UInt glyph, int code, char32_t unicode)
 
 std::vector<CharMetrics> ReadCharMetrics(FT_Face face)
 {
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
-        Fail("Font has no Unicode character map");
-    const int unitsPerEm = face->units_per_EM;
     std::vector<CharMetrics> chars;
-    for (int code = 0; code < 256; ++code) {
-        const char32_t unicode = UnicodeOfCp1252(code);
-        if (unicode == 0)
-            continue;
-        const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
-        if (glyph == 0 || glyph >= static_cast<FT_UInt>(face->num_glyphs))
-            continue;
-        // A glyph whose outline does not load is one the font cannot draw.
-        FT_Fixed advance = 0;
-        if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0 ||
-            FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-            continue;
-        CharMetrics metrics;
-        metrics.code = code;
-        metrics.width = Thousandths(advance, unitsPerEm);
-        metrics.glyphName = GlyphName(face, glyph, code, unicode);
-        if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0) {
-            FT_BBox box{};
-            FT_Outline_Get_CBox(&face->glyph->outline, &box);
-            metrics.box = {Thousandths(box.xMin, unitsPerEm), Thousandths(box.yMin, unitsPerEm),
-                           Thousandths(box.xMax, unitsPerEm), Thousandths(box.yMax, unitsPerEm)};
-        }
-        chars.push_back(std::move(metrics));
-    }
+    for (const WinAnsiGlyph& drawn : ReadWinAnsiGlyphs(face, kContext))
+        chars.push_back(
+            {drawn.code, drawn.width, GlyphName(face, drawn.glyph, drawn.code, drawn.unicode), drawn.box});
     return chars;
 }
 
 FontMetrics ReadFontMetrics(const std::string& path)
 {
-    CheckSfntFile(path);
-    CFreeTypeFace font(path);
+    CheckSfntFile(path, kContext);
+    const CTrueTypeFace font = CTrueTypeFace::FromFile(path, kContext);
     FT_Face face = font.Get();
     const int unitsPerEm = face->units_per_EM;
 
     FontMetrics metrics;
     metrics.familyName = LineSafe(face->family_name, true);
-    metrics.fontName = LineSafe(FT_Get_Postscript_Name(face), false);
-    if (metrics.fontName.empty())
-        metrics.fontName = LineSafe(face->family_name, false);
+    metrics.fontName = PostScriptNameOf(face);
     if (metrics.familyName.empty())
         metrics.familyName = metrics.fontName;
     if (metrics.fontName.empty())

@@ -1,27 +1,303 @@
+// Setting the tags of a document in a TrueType font the user picked.
 #include "pdf/search/FontReplacement.h"
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/content/ContentFontAccess.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/fonts/AfmMetrics.h"
+#include "pdf/fonts/PdfFontSet.h"
+#include "pdf/fonts/ReplacementFontObjects.h"
+#include "pdf/fonts/TrueTypeEmbedding.h"
+#include "pdf/objects/PdfIndirect.h"
+#include "pdf/objects/PdfIndirectRef.h"
+#include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNumeric.h"
+#include "pdf/objects/PdfStream.h"
+#include "pdf/search/TextReplacement.h"
 
-struct CPdfFontReplacement::Impl {
-    explicit Impl(CPdfDocument& document) : document(document) {}
-    CPdfDocument& document;
-    int replaced = 0;
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace {
+
+const char* const kContext = "CPdfFontReplacement";
+const char* const kStep = "Replacing the font of the tags";
+
+// Resource names tried for the new font on a page: TS1, TS2, ... A page
+// that already uses all of these has no room for it.
+constexpr int kMaxResourceNames = 1000;
+
+// One occurrence of a tag in a page's text, as a search found it.
+struct Occurrence {
+    int page = 0;
+    std::wstring text; // with its delimiters
+    int location = -1;
 };
 
-CPdfFontReplacement::CPdfFontReplacement(CPdfDocument& document, const std::string& /*trueTypePath*/,
-                                         const std::string& /*metricsPath*/)
-    : m_impl(std::make_unique<Impl>(document))
+} // namespace
+
+struct CPdfFontReplacement::Impl {
+    Impl(CPdfDocument& document, AfmMetrics metrics, TrueTypeEmbedding embedding)
+        : document(document), metrics(std::move(metrics)), embedding(std::move(embedding))
+    {
+    }
+
+    CPdfDocument& document;
+    AfmMetrics metrics;
+    TrueTypeEmbedding embedding;
+    std::vector<Occurrence> occurrences;
+    CPdfIndirectRef fontRef;
+    bool fontAdded = false;
+    // The new font as the pages' text sees it, one per resource name used.
+    std::map<std::string, std::unique_ptr<CPdfFontSet>> fontsByName;
+    // Resource entries added, taken out again when the replacement does not finish.
+    std::vector<std::pair<CPdfDictionary*, std::string>> addedEntries;
+    bool finished = false;
+    int replaced = 0;
+
+    CPdfPageContents& Pages() { return CPdfPageContents::Of(document); }
+
+    void AddFont();
+    std::string ResourceNameOn(CPdfDictionary& page);
+    CPdfFont& FontNamed(const std::string& name);
+    bool SwitchPages();
+    void Undo();
+};
+
+namespace {
+
+// The six capital letters that name a subset, from the subset's bytes:
+// the same subset gets the same tag.
+std::string SubsetTag(const std::string& program)
 {
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : program)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag.push_back(static_cast<char>('A' + hash % 26));
+        hash /= 26;
+    }
+    return tag;
 }
 
-CPdfFontReplacement::~CPdfFontReplacement() = default;
+// A stream object holding `data`, compressed.
+std::unique_ptr<CPdfStream> CompressedStream(std::string data)
+{
+    auto stream = std::make_unique<CPdfStream>();
+    stream->SetData(std::move(data), true);
+    stream->Deflate();
+    return stream;
+}
 
-void CPdfFontReplacement::ReplaceFont(const CPdfSearchResult& /*result*/) {}
+} // namespace
+
+void CPdfFontReplacement::Impl::AddFont()
+{
+    if (fontAdded)
+        return;
+    // A subset's name carries its tag; the name is that of the AFM's rule.
+    const std::string baseName = SubsetTag(embedding.fontProgram) + "+" + metrics.BaseFontName();
+    // Codes the font has no glyph for have no width: the replacement of a
+    // tag then leaves out a character it cannot draw instead of drawing
+    // nothing in its place.
+    std::array<int, 256> widths = metrics.widths;
+    for (size_t code = 0; code < widths.size(); ++code) {
+        if (!embedding.hasGlyph[code])
+            widths[code] = 0;
+    }
+
+    const std::size_t programLength = embedding.fontProgram.size();
+    std::unique_ptr<CPdfStream> program = CompressedStream(std::move(embedding.fontProgram));
+    program->GetDictionary().Attach("Length1",
+                                    std::make_unique<CPdfNumeric>(static_cast<int>(programLength)));
+    const CPdfIndirectRef programRef = document.AddNewObject(std::move(program));
+    const CPdfIndirectRef toUnicodeRef =
+        document.AddNewObject(CompressedStream(WinAnsiToUnicodeCMap(embedding.hasGlyph)));
+
+    const int descriptorNumber = document.GetMaxObjectNumber() + 1;
+    const std::string descriptorText = FontDescriptorText(descriptorNumber, baseName, embedding.bbox);
+    std::unique_ptr<CPdfIndirect> descriptor = CPdfIndirect::ParseFromBuf(
+        descriptorNumber, 0, descriptorText.data(), static_cast<int>(descriptorText.size()));
+    if (auto* dictionary = dynamic_cast<CPdfDictionary*>(descriptor->GetObject())) {
+        dictionary->Attach("Flags", std::make_unique<CPdfNumeric>(embedding.flags));
+        dictionary->Attach("ItalicAngle", std::make_unique<CPdfNumeric>(embedding.italicAngle));
+        dictionary->Attach("Ascent", std::make_unique<CPdfNumeric>(embedding.ascent));
+        dictionary->Attach("Descent", std::make_unique<CPdfNumeric>(embedding.descent));
+        dictionary->Attach("CapHeight", std::make_unique<CPdfNumeric>(embedding.capHeight));
+        dictionary->Attach("StemV", std::make_unique<CPdfNumeric>(embedding.stemV));
+        dictionary->Set("FontFile2", programRef);
+    }
+    document.AddObject(std::move(descriptor));
+
+    const int fontNumber = descriptorNumber + 1;
+    const std::string fontText = TrueTypeFontText(fontNumber, "TS1", baseName, descriptorNumber, widths);
+    std::unique_ptr<CPdfIndirect> font =
+        CPdfIndirect::ParseFromBuf(fontNumber, 0, fontText.data(), static_cast<int>(fontText.size()));
+    if (auto* dictionary = dynamic_cast<CPdfDictionary*>(font->GetObject()))
+        dictionary->Set("ToUnicode", toUnicodeRef);
+    document.AddObject(std::move(font));
+    fontRef = CPdfIndirectRef(fontNumber, 0);
+    fontAdded = true;
+}
+
+std::string CPdfFontReplacement::Impl::ResourceNameOn(CPdfDictionary& page)
+{
+    CPdfDictionary& resources = document.MakeOwnResources(page);
+    CPdfDictionary* fonts = document.LookupDictionary(resources, "Font");
+    if (!fonts) {
+        resources.Attach("Font", std::make_unique<CPdfDictionary>());
+        fonts = static_cast<CPdfDictionary*>(resources.Lookup("Font"));
+    }
+    // The font dictionary may be shared with other pages: a name they do
+    // not use changes nothing for them.
+    for (int n = 1; n <= kMaxResourceNames; ++n) {
+        const std::string name = "TS" + std::to_string(n);
+        const IPdfObject* value = fonts->Lookup(name);
+        if (!value) {
+            fonts->Set(name, fontRef);
+            addedEntries.emplace_back(fonts, name);
+            return name;
+        }
+        if (value->GetType() == PdfObjectType::IndirectRef) {
+            const auto& reference = static_cast<const CPdfIndirectRef&>(*value);
+            if (reference.GetNumber() == fontRef.GetNumber() && reference.GetGeneration() == 0)
+                return name;
+        }
+    }
+    throw PdfExcpt(kContext, "No resource name is free for the new font");
+}
+
+CPdfFont& CPdfFontReplacement::Impl::FontNamed(const std::string& name)
+{
+    std::unique_ptr<CPdfFontSet>& set = fontsByName[name];
+    if (!set) {
+        CPdfDictionary fonts;
+        fonts.Set(name, fontRef);
+        set = ContentFontAccess::MakeFontSet(document, fonts);
+    }
+    CPdfFont* font = ContentFontAccess::FindByTag(*set, name);
+    if (!font)
+        throw PdfExcpt(kContext, "The new font cannot be read back");
+    return *font;
+}
+
+bool CPdfFontReplacement::Impl::SwitchPages()
+{
+    // Page by page, in page order: each page is rendered once its tags are
+    // switched and leaves the cache, so a large book is never held whole.
+    std::stable_sort(occurrences.begin(), occurrences.end(),
+                     [](const Occurrence& a, const Occurrence& b) { return a.page < b.page; });
+    std::vector<int> changedPages;
+    std::vector<std::pair<int, ReplacementRect>> linkRects;
+    const int pages = std::max(1, document.GetPageCount());
+    for (size_t k = 0; k < occurrences.size();) {
+        const int page = occurrences[k].page;
+        size_t next = k;
+        while (next < occurrences.size() && occurrences[next].page == page)
+            ++next;
+        if (!document.ReportProgress(kStep, static_cast<int>(90.0 * std::min(page, pages) / pages)))
+            return false;
+        CPdfDictionary* dictionary = document.GetPage(page);
+        CPdfContentStream* stream = dictionary ? Pages().GetPageContentStream(page) : nullptr;
+        if (stream) {
+            CPdfFont& font = FontNamed(ResourceNameOn(*dictionary));
+            for (size_t i = k; i < next; ++i) {
+                const ReplacementRect rect =
+                    SwitchTextFont(*stream, occurrences[i].text, occurrences[i].location, font);
+                if (rect.IsEmpty())
+                    continue;
+                ++replaced;
+                // The underline follows the tag's new width now, the link
+                // around it once the page content is written back.
+                AdjustUnderlines(*stream, rect);
+                linkRects.emplace_back(page, rect);
+            }
+            if (stream->HasTextChanges()) {
+                Pages().RenderChangedPage(*stream);
+                changedPages.push_back(page);
+            }
+        }
+        k = next;
+    }
+    Pages().WriteBackContentStreams();
+    for (const int page : changedPages)
+        document.PageChanged(page);
+    for (const auto& [page, rect] : linkRects)
+        AdjustLinkRectangles(document, page, rect);
+    document.ReportProgress(kStep, 100);
+    return true;
+}
+
+void CPdfFontReplacement::Impl::Undo()
+{
+    // Pages switched but not written back hold items of the fonts about to
+    // go: they are dropped, and the resource names taken out again. The
+    // font objects stay, unused.
+    Pages().ClearContentCache();
+    for (auto& [fonts, name] : addedEntries)
+        fonts->Remove(name);
+    addedEntries.clear();
+}
+
+CPdfFontReplacement::CPdfFontReplacement(CPdfDocument& document, const std::string& trueTypePath,
+                                         const std::string& metricsPath)
+{
+    document.IntegrityCheck();
+    AfmMetrics metrics = ReadAfmMetrics(metricsPath);
+    m_impl = std::make_unique<Impl>(document, std::move(metrics), EmbedTrueType(trueTypePath));
+}
+
+CPdfFontReplacement::~CPdfFontReplacement()
+{
+    if (m_impl && !m_impl->finished) {
+        try {
+            m_impl->Undo();
+        } catch (...) {
+            // Nothing more can be put back.
+        }
+    }
+}
+
+void CPdfFontReplacement::ReplaceFont(const CPdfSearchResult& result)
+{
+    if (result.scope != ScopeTextStreams || dynamic_cast<const CHyperlinkResult*>(&result))
+        return;
+    Occurrence occurrence;
+    occurrence.page = result.page;
+    occurrence.text = result.openBracket + result.text + result.closeBracket;
+    occurrence.location = result.locations.empty() ? -1 : result.locations.front();
+    if (occurrence.page > 0 && !occurrence.text.empty())
+        m_impl->occurrences.push_back(std::move(occurrence));
+}
 
 bool CPdfFontReplacement::Finish()
 {
-    throw PdfExcpt("CPdfFontReplacement::Finish()", "Font replacement is not available");
+    Impl& impl = *m_impl;
+    impl.document.IntegrityCheck();
+    try {
+        if (impl.occurrences.empty()) {
+            impl.finished = true;
+            return true;
+        }
+        impl.AddFont();
+        if (!impl.SwitchPages()) {
+            impl.Undo();
+            impl.finished = true;
+            return false;
+        }
+    } catch (...) {
+        impl.Undo();
+        impl.finished = true;
+        throw;
+    }
+    impl.finished = true;
+    return true;
 }
 
 int CPdfFontReplacement::GetReplacedCount() const

@@ -14,8 +14,8 @@ class CPdfDocument;
 // from the AFM metrics that ConvertTrueType wrote. Each page that shows a
 // replaced tag gets the font under a resource name of its own, and its
 // content switches to that font around the tag's strings only: every other
-// character of the page is drawn as before, and the text after a tag stays
-// where it was.
+// character of the page is drawn in its own font as before. Text after a
+// tag in the same run of text follows the tag's new width.
 //
 // Occurrences are collected first and applied together by Finish, so a
 // replacement that fails or is cancelled leaves the page content as it was.

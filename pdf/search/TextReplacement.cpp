@@ -167,6 +167,55 @@ const TextItem& CarrierItem(const std::vector<TextItem>& items, const TextEditOr
     return first;
 }
 
+// The edit-order entries of the occurrence of `text` that a search found at
+// `location` when it is still there, else of the first run of items that
+// still show characters and spell it; empty when there is none, and when the
+// occurrence at `location` was removed by an earlier replacement (another
+// delimiter pair's tag overlapping it).
+std::vector<size_t> FindOccurrence(CPdfContentStream& stream, const std::wstring& text, int location)
+{
+    TextEditOrder& order = stream.GetEditOrder();
+    const std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+    std::vector<size_t> match;
+    size_t entry = 0;
+    bool removed = false;
+    const bool located = EntryAtPosition(order, location, entry, removed);
+    if (located && removed)
+        return match;
+    if (located && order.chars[entry] == text[0])
+        match = RunSpelling(stream, order, items, entry, text);
+    // A book's page is searched once per tag on it, so the scan for the
+    // first character walks the compact characters of the edit order.
+    const std::vector<wchar_t>& chars = order.chars;
+    const wchar_t* const begin = chars.data();
+    const wchar_t* const end = begin + chars.size();
+    for (const wchar_t* at = begin; match.empty() && at < end; ++at) {
+        // Removed items never equal a character of the text.
+        at = std::wmemchr(at, text[0], static_cast<size_t>(end - at));
+        if (!at)
+            break;
+        match = RunSpelling(stream, order, items, static_cast<size_t>(at - begin), text);
+    }
+    return match;
+}
+
+// UTF-16 units as the characters they stand for.
+std::wstring CharactersOf(std::u16string_view units)
+{
+    std::wstring text;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            ++i;
+        } else {
+            text.push_back(static_cast<wchar_t>(unit));
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
@@ -179,32 +228,7 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     // The items are reached through the stream's list without reading it
     // through GetTextItems, which would put the edit order in place.
     std::vector<TextItem>& items = stream.GetTextItemsInEdit();
-
-    // The occurrence the search found at `location` when it is still there.
-    // One that a replacement removed was already replaced (another
-    // delimiter pair's tag overlapping it): nothing more happens.
-    std::vector<size_t> match;
-    size_t entry = 0;
-    bool removed = false;
-    const bool located = EntryAtPosition(order, location, entry, removed);
-    if (located && removed)
-        return rect;
-    if (located && order.chars[entry] == oldText[0])
-        match = RunSpelling(stream, order, items, entry, oldText);
-    // Otherwise the first run of items that still show characters (removed
-    // ones are skipped) and spell oldText. A book's page is searched once
-    // per tag on it, so the scan for its first character walks the compact
-    // characters of the edit order.
-    const std::vector<wchar_t>& chars = order.chars;
-    const wchar_t* const begin = chars.data();
-    const wchar_t* const end = begin + chars.size();
-    for (const wchar_t* at = begin; match.empty() && at < end; ++at) {
-        // Removed items never equal a character of the text.
-        at = std::wmemchr(at, oldText[0], static_cast<size_t>(end - at));
-        if (!at)
-            break;
-        match = RunSpelling(stream, order, items, static_cast<size_t>(at - begin), oldText);
-    }
+    const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
     if (match.empty())
         return rect;
 
@@ -285,6 +309,107 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
     stream.MarkTextChanged();
 
+    rect.x2 = rect.x1 + newWidth;
+    rect.oldX2 = rect.oldX1 + oldWidth;
+    return rect;
+}
+
+ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
+                               CPdfFont& font, int* switchedItems)
+{
+    ReplacementRect rect;
+    if (switchedItems)
+        *switchedItems = 0;
+    if (text.empty())
+        return rect;
+    TextEditOrder& order = stream.GetEditOrder();
+    std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+    const std::vector<size_t> match = FindOccurrence(stream, text, location);
+    int switched = 0;
+    double oldWidth = 0.0;
+    double newWidth = 0.0;
+    // From the last item back, so that the entries inserted for one item
+    // leave those of the items before it where they are.
+    for (size_t n = match.size(); n-- > 0;) {
+        const size_t entry = match[n];
+        const std::uint32_t number = order.items[entry];
+        if (items[number].hiddenSpace || items[number].fontSwitched)
+            continue; // drawn as a move: nothing to set in another font
+        const std::wstring characters = CharactersOf(stream.ItemText(items[number]));
+        // Every character of the item in the new font, or the item stays as it is.
+        std::vector<TextItem> drawn;
+        double x = items[number].x;
+        for (size_t at = 0; at < characters.size();) {
+            size_t taken = 1;
+            double width = 0.0;
+            const std::uint32_t code = EncodeAt(font, characters, at, taken, width);
+            if (code == 0 || code > 0xFF) {
+                drawn.clear();
+                break;
+            }
+            const TextItem& old = items[number];
+            TextItem item;
+            std::u16string units;
+            for (size_t i = at; i < at + taken; ++i) {
+                const auto value = static_cast<std::uint32_t>(characters[i]);
+                if (value > 0xFFFF) {
+                    units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+                    units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+                } else {
+                    units.push_back(static_cast<char16_t>(value));
+                }
+            }
+            item.text = stream.GetItemTexts().Make(units.data(), units.size());
+            item.code = static_cast<std::uint16_t>(code);
+            item.font = &font;
+            item.showIndex = old.showIndex;
+            item.page = old.page;
+            item.x = x;
+            x += width * old.fontHeight;
+            item.x2 = x;
+            item.y = old.y;
+            item.y2 = old.y2;
+            item.fontHeight = old.fontHeight;
+            item.lineOrder = old.lineOrder;
+            item.runOrder = old.runOrder;
+            item.runsAcrossRotation = old.runsAcrossRotation;
+            item.spaceBefore = drawn.empty() && old.spaceBefore;
+            item.modified = true;
+            item.fontSwitched = true;
+            drawn.push_back(item);
+            at += taken;
+        }
+        if (drawn.empty())
+            continue;
+        TextItem& old = items[number];
+        oldWidth += old.x2 - old.x;
+        newWidth += drawn.back().x2 - drawn.front().x;
+        old.text.clear();
+        old.modified = true;
+        old.fontSwitched = true;
+        order.chars[entry] = TextEditOrder::kRemoved;
+        std::vector<std::uint32_t> addedItems;
+        std::vector<wchar_t> addedChars;
+        for (TextItem& item : drawn) {
+            addedItems.push_back(static_cast<std::uint32_t>(items.size()));
+            addedChars.push_back(NormalizeTagChar(static_cast<wchar_t>(stream.ItemText(item).front())));
+            items.push_back(item);
+        }
+        const auto at = static_cast<std::ptrdiff_t>(entry);
+        order.items.insert(order.items.begin() + at, addedItems.begin(), addedItems.end());
+        order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
+        ++switched;
+    }
+    if (switched == 0)
+        return rect;
+    stream.MarkTextChanged();
+    if (switchedItems)
+        *switchedItems = switched;
+    // The tag keeps its place; what borders it follows its new width.
+    const TextItem& first = items[order.items[match.front()]];
+    rect.x1 = rect.oldX1 = first.x;
+    rect.y1 = rect.oldY1 = first.y;
+    rect.y2 = rect.oldY2 = first.y2;
     rect.x2 = rect.x1 + newWidth;
     rect.oldX2 = rect.oldX1 + oldWidth;
     return rect;

@@ -4,6 +4,7 @@
 
 class CPdfContentStream;
 class CPdfDocument;
+class CPdfFont;
 class IPdfWarningSink;
 
 // Where a replacement went: the box of the new text (x1, y1, x2, y2) and of
@@ -26,6 +27,16 @@ struct ReplacementRect {
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings = nullptr,
                             int location = -1);
+
+// Sets an occurrence of `text` (the one ReplaceText would take) in `font`, a
+// simple font: each of its items gives way to items of the same string with
+// the font's codes for its characters, and when the string is written the
+// font is switched around them (ApplyTextChanges). An item whose characters
+// the font cannot all draw stays as it is. Returns where the text went, as
+// ReplaceText does (empty when no item was set in the font), and how many
+// items were.
+ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
+                               CPdfFont& font, int* switchedItems = nullptr);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

@@ -204,3 +204,35 @@ TEST(ContentCacheTest, ACancelledReplacementLeavesEveryPageAsItWas)
     ASSERT_TRUE(CPdfDocumentSearch(document).Search(again, {Pair("-8-", "-8-")}));
     EXPECT_EQ(again.size(), 3u);
 }
+
+TEST(ContentCacheTest, AnEditedPageOrFontIsReadAgainAndTheRestStays)
+{
+    ScopedTempDir dir;
+    CPdfContentStream::ResetRunTracking();
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(dir.File("book.pdf"), Book(3)));
+    CPdfPageContents& pages = CPdfPageContents::Of(document);
+    CPdfContentStream* first = pages.GetPageContentStream(1);
+    CPdfContentStream* second = pages.GetPageContentStream(2);
+    ASSERT_TRUE(first && second);
+
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Edited page) Tj ET";
+    document.ReplacePageContent(*document.GetPage(1), content.data(), static_cast<int>(content.size()),
+                                false);
+    EXPECT_EQ(pages.GetPageContentStream(1), first); // not told yet
+    document.PageChanged(1);
+    EXPECT_EQ(pages.GetContentCache().Find(1), nullptr);
+    EXPECT_EQ(pages.GetContentCache().FindRecord(1), nullptr);
+    EXPECT_EQ(pages.GetPageContentStream(1)->GetPageText(), L"Edited page");
+    EXPECT_EQ(pages.GetPageContentStream(2), second);
+
+    // Every page reads /F1 from the same font object: a change to it sends
+    // them all to be read again.
+    const auto* fonts = document.LookupDictionary(*document.GetResources(*document.GetPage(2)), "Font");
+    ASSERT_NE(fonts, nullptr);
+    const auto* f1 = dynamic_cast<const CPdfIndirectRef*>(fonts->Lookup("F1"));
+    ASSERT_NE(f1, nullptr);
+    document.FontChanged(f1->GetNumber());
+    EXPECT_EQ(pages.GetContentCache().Find(2), nullptr);
+    EXPECT_NE(pages.GetPageContentStream(2), nullptr);
+}
