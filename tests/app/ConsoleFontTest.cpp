@@ -298,11 +298,16 @@ TEST(ConsoleFontFailures, AFontThatCannotBeUsedFailsTheFileAndWritesNothing)
     struct Case {
         std::string font;
         std::optional<std::string> bytes; // nullopt: no such file
+        std::string logged;               // what the log names
     };
     const Case cases[] = {
-        {"empty.ttf", ""},
-        {"notes.ttf", "This is a text file, not a font.\n"},
-        {"missing.ttf", std::nullopt},
+        {"empty.ttf", "", "ConvertTrueType"},
+        {"notes.ttf", "This is a text file, not a font.\n", "ConvertTrueType"},
+        {"missing.ttf", std::nullopt, "ConvertTrueType"},
+        // Its metrics convert, its outlines cannot be embedded: the job fails
+        // after it wrote the metrics file, and takes it back.
+        {"NimbusSans-Regular.otf",
+         ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), "CFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
@@ -345,8 +350,7 @@ TEST(ConsoleFontFailures, AFontThatCannotBeUsedFailsTheFileAndWritesNothing)
         EXPECT_EQ(FilesIn(dir.File("fonts")),
                   c.bytes ? std::vector<std::string>{c.font} : std::vector<std::string>{});
         EXPECT_EQ(FilesIn(dir.File("cache")), std::vector<std::string>{});
-        // One entry a failed file, naming the font's fault.
-        EXPECT_NE(log.Text().find("ConvertTrueType"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
     }
 }
 
