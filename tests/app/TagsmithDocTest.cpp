@@ -592,3 +592,32 @@ TEST(TagsmithDoc, FontJobFailsOnFilesThatAreNoFontsAndLeavesNoMetrics)
     EXPECT_EQ(left, (std::vector<std::string>{"empty.ttf", "notes.ttf"}));
     EXPECT_EQ(ReadFileBytes(input), inputBefore);
 }
+
+TEST(TagsmithDoc, FontJobKeepsOrDeletesTheMetricsAsAskedAndTheFieldsNameTheNewFont)
+{
+    ScopedTempDir dir;
+    const std::string input =
+        WriteLinkedPage(dir.File("book.pdf"), "BT /F1 12 Tf 72 700 Td (By -8-Name-8-) Tj ET", "[]", {});
+    const std::string font = dir.File("Sans.ttf");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+    CTagsmithDoc doc;
+    doc.StartLoad(WideFromUtf8(input));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+
+    for (const bool deleteMetrics : {false, true}) {
+        SCOPED_TRACE(deleteMetrics);
+        // The page's Helvetica has no descriptor, so its name is empty.
+        std::vector<TagField> fields;
+        doc.GetFields(fields);
+        ASSERT_EQ(fields.size(), 1u);
+        doc.StartFontReplacement(WideFromUtf8(font), fields[0].fontName, deleteMetrics);
+        EXPECT_FALSE(doc.WaitWhileBusy(60s));
+        ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+        doc.GetFields(fields);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_NE(fields[0].fontName.find(L"+DejaVuSans"), std::wstring::npos)
+            << WideToUtf8(fields[0].fontName);
+        EXPECT_EQ(std::filesystem::exists(dir.File("Sans.afm")), !deleteMetrics);
+    }
+}
