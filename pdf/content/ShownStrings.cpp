@@ -181,30 +181,19 @@ struct SwitchRun {
     CPdfFont* font = nullptr;
     CPdfFont* oldFont = nullptr;
     std::string oldValue;
-    // Advances per unit of font size, for a Type 3 font's size.
-    double newWidth = 0.0;
-    double oldWidth = 0.0;
+    double scale = 1.0; // of the Tf size, for a Type 3 old font
 };
 
 // The Tf size that draws the run's font at the size the old font was drawn
-// at with `size`. A Type 3 font's glyph space has no set relation to the
-// text size: its em is taken from the run's widths, when they tell of a
-// glyph space far from the thousandth of a unit of other fonts.
+// at with `size`.
 std::unique_ptr<IPdfObject> SizeInFont(const IPdfObject* size, const SwitchRun& run)
 {
     if (!size)
         return std::make_unique<CPdfNumeric>(1);
-    double scale = 1.0;
-    if (run.oldFont && run.oldFont->GetType() == CPdfFontType::Type3 && run.newWidth > 0 &&
-        run.oldWidth > 0) {
-        const double ratio = run.oldWidth / run.newWidth;
-        if (ratio > 2.5 || ratio < 0.4)
-            scale = ratio;
-    }
-    if (scale == 1.0 || size->GetType() != PdfObjectType::Numeric)
+    if (run.scale == 1.0 || size->GetType() != PdfObjectType::Numeric)
         return size->Clone();
     const auto& number = static_cast<const CPdfNumeric&>(*size);
-    const double value = (number.IsInteger() ? number.GetInt() : number.GetReal()) * scale;
+    const double value = (number.IsInteger() ? number.GetInt() : number.GetReal()) * run.scale;
     return std::make_unique<CPdfNumeric>(std::round(value * 10000.0) / 10000.0);
 }
 
@@ -447,6 +436,10 @@ void ApplyTextChanges(CPdfContentStream& stream)
     };
     static const char kHex[] = "0123456789ABCDEF";
     std::u16string longText;
+    // Advances of the switched characters and of those they replace, per
+    // unit of font size.
+    double switchedOldWidth = 0.0;
+    double switchedNewWidth = 0.0;
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
@@ -457,9 +450,9 @@ void ApplyTextChanges(CPdfContentStream& stream)
             const double width = ContentFontAccess::Decode(*item.font, item.code, longText).width;
             if (item.text.empty()) {
                 // One the new characters stand in for.
+                switchedOldWidth += width;
                 if (run) {
                     run->oldFont = item.font;
-                    run->oldWidth += width;
                     run->oldValue +=
                         item.composite
                             ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
@@ -477,7 +470,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
                 runs[i].push_back(std::move(opened));
                 run = &runs[i].back();
             }
-            run->newWidth += width;
+            switchedNewWidth += width;
         } else if (!item.text.empty()) {
             if (SwitchRun* run = openRun(i))
                 run->end = offset;
@@ -503,9 +496,22 @@ void ApplyTextChanges(CPdfContentStream& stream)
             end[i] += 1;
         }
     });
+    // A Type 3 font's glyph space has no set relation to the text size: its
+    // em is judged by the widths, when they tell of a glyph space far from
+    // the thousandth of a unit of other fonts.
+    double type3Scale = 1.0;
+    if (switchedOldWidth > 0 && switchedNewWidth > 0) {
+        const double ratio = switchedOldWidth / switchedNewWidth;
+        if (ratio > 2.5 || ratio < 0.4)
+            type3Scale = ratio;
+    }
     for (auto& [i, stringRuns] : runs) {
         if (stringRuns.back().end == std::string::npos)
             stringRuns.back().end = end[i] - place[i];
+        for (SwitchRun& run : stringRuns) {
+            if (run.oldFont && run.oldFont->GetType() == CPdfFontType::Type3)
+                run.scale = type3Scale;
+        }
     }
     std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
     for (const auto& [i, offset] : gaps)

@@ -199,45 +199,30 @@ std::vector<size_t> FindOccurrence(CPdfContentStream& stream, const std::wstring
     return match;
 }
 
-// UTF-16 units as the characters they stand for.
-std::wstring CharactersOf(std::u16string_view units)
-{
-    std::wstring text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char32_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            text.push_back(static_cast<wchar_t>(unit));
-        }
-    }
-    return text;
-}
-
 } // namespace
 
-ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText, IPdfWarningSink* warnings, int location)
+namespace {
+
+// Puts `newText` in the place of the matched items: they are emptied, and
+// items with the new text's codes go in their place, in the string of the
+// carrier item (the first one, or the one CarrierItem picks). With `font`
+// the new items are set in that font instead of the carrier's, and both
+// they and the emptied ones are marked as switched.
+ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& match,
+                        const std::wstring& newText, CPdfFont* font, IPdfWarningSink* warnings)
 {
     ReplacementRect rect;
-    if (oldText.empty())
-        return rect;
     TextEditOrder& order = stream.GetEditOrder();
-    // The items are reached through the stream's list without reading it
-    // through GetTextItems, which would put the edit order in place.
     std::vector<TextItem>& items = stream.GetTextItemsInEdit();
-    const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
-    if (match.empty())
-        return rect;
-
     const TextItem first = items[order.items[match.front()]];
-    const TextItem carrier = CarrierItem(items, order, match, newText);
+    TextItem carrier = font ? first : CarrierItem(items, order, match, newText);
+    if (font) {
+        carrier.font = font;
+        carrier.composite = false;
+    }
     rect.x1 = rect.oldX1 = first.x;
     rect.y1 = rect.oldY1 = first.y;
     rect.y2 = rect.oldY2 = first.y2;
-
     std::vector<std::uint32_t> addedItems;
     std::vector<wchar_t> addedChars;
     double newWidth = 0.0;
@@ -283,6 +268,7 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         item.showIndex = carrier.showIndex;
         item.font = carrier.font;
         item.modified = true;
+        item.fontSwitched = font != nullptr;
         // The gap before the old text stays before the new one.
         item.spaceBefore = addedItems.empty() && first.spaceBefore;
         addedItems.push_back(static_cast<std::uint32_t>(items.size()));
@@ -297,6 +283,7 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
         oldWidth += item.x2 - item.x;
         item.text.clear();
         item.modified = true;
+        item.fontSwitched = font != nullptr;
         order.chars[m] = TextEditOrder::kRemoved;
     }
     // The gaps a TJ array left between the old text's strings spaced
@@ -314,103 +301,40 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
     return rect;
 }
 
-ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
-                               CPdfFont& font, int* switchedItems)
+} // namespace
+
+ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
+                            const std::wstring& newText, IPdfWarningSink* warnings, int location)
 {
-    ReplacementRect rect;
-    if (switchedItems)
-        *switchedItems = 0;
+    if (oldText.empty())
+        return {};
+    const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
+    if (match.empty())
+        return {};
+    return PutText(stream, match, newText, nullptr, warnings);
+}
+
+ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
+                               CPdfFont& font)
+{
     if (text.empty())
-        return rect;
-    TextEditOrder& order = stream.GetEditOrder();
-    std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+        return {};
     const std::vector<size_t> match = FindOccurrence(stream, text, location);
-    int switched = 0;
-    double oldWidth = 0.0;
-    double newWidth = 0.0;
-    // From the last item back, so that the entries inserted for one item
-    // leave those of the items before it where they are.
-    for (size_t n = match.size(); n-- > 0;) {
-        const size_t entry = match[n];
-        const std::uint32_t number = order.items[entry];
-        if (items[number].hiddenSpace || items[number].fontSwitched)
-            continue; // drawn as a move: nothing to set in another font
-        const std::wstring characters = CharactersOf(stream.ItemText(items[number]));
-        // Every character of the item in the new font, or the item stays as it is.
-        std::vector<TextItem> drawn;
-        double x = items[number].x;
-        for (size_t at = 0; at < characters.size();) {
-            size_t taken = 1;
-            double width = 0.0;
-            const std::uint32_t code = EncodeAt(font, characters, at, taken, width);
-            if (code == 0 || code > 0xFF) {
-                drawn.clear();
-                break;
-            }
-            const TextItem& old = items[number];
-            TextItem item;
-            std::u16string units;
-            for (size_t i = at; i < at + taken; ++i) {
-                const auto value = static_cast<std::uint32_t>(characters[i]);
-                if (value > 0xFFFF) {
-                    units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-                    units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-                } else {
-                    units.push_back(static_cast<char16_t>(value));
-                }
-            }
-            item.text = stream.GetItemTexts().Make(units.data(), units.size());
-            item.code = static_cast<std::uint16_t>(code);
-            item.font = &font;
-            item.showIndex = old.showIndex;
-            item.page = old.page;
-            item.x = x;
-            x += width * old.fontHeight;
-            item.x2 = x;
-            item.y = old.y;
-            item.y2 = old.y2;
-            item.fontHeight = old.fontHeight;
-            item.lineOrder = old.lineOrder;
-            item.runOrder = old.runOrder;
-            item.runsAcrossRotation = old.runsAcrossRotation;
-            item.spaceBefore = drawn.empty() && old.spaceBefore;
-            item.modified = true;
-            item.fontSwitched = true;
-            drawn.push_back(item);
-            at += taken;
-        }
-        if (drawn.empty())
-            continue;
-        TextItem& old = items[number];
-        oldWidth += old.x2 - old.x;
-        newWidth += drawn.back().x2 - drawn.front().x;
-        old.text.clear();
-        old.modified = true;
-        old.fontSwitched = true;
-        order.chars[entry] = TextEditOrder::kRemoved;
-        std::vector<std::uint32_t> addedItems;
-        std::vector<wchar_t> addedChars;
-        for (TextItem& item : drawn) {
-            addedItems.push_back(static_cast<std::uint32_t>(items.size()));
-            addedChars.push_back(NormalizeTagChar(static_cast<wchar_t>(stream.ItemText(item).front())));
-            items.push_back(item);
-        }
-        const auto at = static_cast<std::ptrdiff_t>(entry);
-        order.items.insert(order.items.begin() + at, addedItems.begin(), addedItems.end());
-        order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
-        ++switched;
+    if (match.empty())
+        return {};
+    const TextEditOrder& order = stream.GetEditOrder();
+    const std::vector<TextItem>& items = stream.GetTextItemsInEdit();
+    for (const size_t m : match) {
+        if (items[order.items[m]].fontSwitched)
+            return {}; // set in the font already
     }
-    if (switched == 0)
-        return rect;
-    stream.MarkTextChanged();
-    if (switchedItems)
-        *switchedItems = switched;
-    // The tag keeps its place; what borders it follows its new width.
-    const TextItem& first = items[order.items[match.front()]];
-    rect.x1 = rect.oldX1 = first.x;
-    rect.y1 = rect.oldY1 = first.y;
-    rect.y2 = rect.oldY2 = first.y2;
-    rect.x2 = rect.x1 + newWidth;
-    rect.oldX2 = rect.oldX1 + oldWidth;
-    return rect;
+    // Every character in the new font, or the tag stays as it is.
+    for (size_t at = 0; at < text.size();) {
+        size_t taken = 1;
+        double width = 0.0;
+        if (EncodeAt(font, text, at, taken, width) == 0)
+            return {};
+        at += taken;
+    }
+    return PutText(stream, match, text, &font, nullptr);
 }

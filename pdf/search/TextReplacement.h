@@ -29,14 +29,15 @@ ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldTe
                             int location = -1);
 
 // Sets an occurrence of `text` (the one ReplaceText would take) in `font`, a
-// simple font: each of its items gives way to items of the same string with
-// the font's codes for its characters, and when the string is written the
-// font is switched around them (ApplyTextChanges). An item whose characters
-// the font cannot all draw stays as it is. Returns where the text went, as
-// ReplaceText does (empty when no item was set in the font), and how many
-// items were.
+// simple font: as ReplaceText puts a value in the place of a tag, it puts
+// the text itself, drawn in `font` from where the occurrence began, in the
+// string of its first character (spaces as the font's space glyph); the
+// items are marked, and when the string is written the font is switched
+// around them (ApplyTextChanges). An occurrence with a character the font
+// cannot draw stays as it is. Returns where the text went, as ReplaceText
+// does (empty when nothing changed).
 ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
-                               CPdfFont& font, int* switchedItems = nullptr);
+                               CPdfFont& font);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

@@ -190,6 +190,17 @@ std::vector<std::string> ExpectedTargets()
 // The page text in content order (pdftotext -raw, so that a gap left by a
 // shorter value does not move the rest of a line elsewhere), squeezed, with
 // only its ASCII characters: the letters of the text as drawn.
+// The ASCII bytes of a text, as DrawnLetters keeps them.
+std::string AsciiOnly(const std::string& utf8)
+{
+    std::string ascii;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            ascii += c;
+    }
+    return ascii;
+}
+
 std::wstring DrawnLetters(const std::string& file)
 {
     const CommandResult raw =
@@ -338,6 +349,60 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
     for (const std::string& target : targets)
         EXPECT_NE(std::find(accepted.begin(), accepted.end(), PercentDecoded(target)), accepted.end())
             << target << "\nexpected " << accepted.back();
+}
+
+// The same book with every tag set in a TrueType font first (-ttf): the
+// new font is embedded, every value is whole in the page text (the ë of
+// Zoë too: DejaVu Serif has it, where the book's subset fonts do not), and
+// the text around the values stays as it was.
+TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
+{
+    const EbookProducer& producer = GetParam();
+    static const ScratchProgram program;
+    ScopedTempDir dir;
+    if (getenv("KEEP_BOOKS")) std::filesystem::copy_file(m_book, std::string(getenv("KEEP_BOOKS")) + "/" + producer.name + ".pdf", std::filesystem::copy_options::overwrite_existing);
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    ASSERT_TRUE(std::filesystem::exists(font)) << "fonts-dejavu-core is not installed";
+    std::filesystem::copy_file(font, dir.File("DejaVuSerif.ttf"));
+
+    const std::string output = dir.File("branded.pdf");
+    std::string arguments = "-pdf " + ShellQuote(m_book) + " -out " + ShellQuote(output) + " -ttf " +
+                            ShellQuote(dir.File("DejaVuSerif.ttf"));
+    for (const auto& [name, value] : Values())
+        arguments += " -tag " + ShellQuote(name) + " -new " + ShellQuote(value);
+    const CommandResult brand = program.Run(arguments);
+    const std::string log = program.TakeLog();
+    EXPECT_EQ(brand.exitCode, 0) << brand.output << log;
+    ASSERT_TRUE(std::filesystem::exists(output)) << "nothing was written";
+    EXPECT_EQ(QpdfCheckProblems(output), "");
+
+    bool embedded = false;
+    for (const ListedFont& listed : PdfFonts(output))
+        embedded = embedded || (listed.name.find("+DejaVuSerif") != std::string::npos && listed.embedded);
+    EXPECT_TRUE(embedded) << "the new font is not listed as embedded";
+
+    const std::string text = PdfToText(output);
+    const std::wstring collapsed = Collapsed(text);
+    const std::wstring squeezed = Squeezed(text);
+    for (const ProducerBookField& field : ProducerBookFields()) {
+        EXPECT_NE(collapsed.find(Collapsed(ValueOf(field))), std::wstring::npos)
+            << "\"" << ValueOf(field) << "\" is not whole in the page text:\n"
+            << text;
+        EXPECT_EQ(squeezed.find(Squeezed(field.tag)), std::wstring::npos)
+            << "the page text keeps " << field.tag;
+    }
+    std::wstring letters = DrawnLetters(m_book);
+    for (const ProducerBookField& field : ProducerBookFields())
+        letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiOnly(ValueOf(field))));
+    EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
+    const std::vector<std::string> overlaps = OverlappingWords(output);
+    if (producer.wordsAfterValueKeepTheirPlace) {
+        for (const std::string& pair : overlaps)
+            std::printf("[%s] in the new font, a value's width is not passed on yet: %s overlap\n",
+                        producer.name.c_str(), pair.c_str());
+    } else {
+        EXPECT_EQ(overlaps, std::vector<std::string>());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerEbooksTest, ::testing::ValuesIn(EbookProducers()),
