@@ -482,13 +482,10 @@ bool CTagsmithDoc::ReplaceFonts(std::vector<TagOccurrence>& results)
         anyTaken = true;
     }
     // With no tag in that font the document stays as it was: no font is
-    // added that nothing uses, and the last search still holds.
-    if (anyTaken) {
-        if (!replacement.Finish())
-            return false;
-        if (!m_branding->Search() || m_cancel.IsSet())
-            return false;
-    }
+    // added that nothing uses. The page text does not change until the
+    // values are put in, so the last search still holds either way.
+    if (anyTaken && !replacement.Finish())
+        return false;
     if (deleteMetrics)
         metrics.Delete();
     metrics.Keep();

@@ -80,9 +80,10 @@ public:
     // job runs.
     void StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values);
 
-    // Sets the tags now set in the font named `fontName` (exactly) in the
-    // TrueType font at `trueTypePath`, then searches the document again, so
-    // that the fields name the new font. The state stays Loaded while the
+    // Gives the tags now set in the font named `fontName` (exactly) the
+    // TrueType font at `trueTypePath`: the brand job draws their values in
+    // it. The page text does not change before, so the fields stay as they
+    // are. The state stays Loaded while the
     // job runs (a WM_JOB_STATE at its start tells the listeners to look at
     // IsIdleForInput); it ends Loaded, or Idle when the job failed or was
     // cancelled. The metrics file converted from the font stays beside it

@@ -1,6 +1,8 @@
 // A document's pages as parsed and interpreted content streams.
 #include "pdf/content/PdfPageContents.h"
 
+#include "pdf/fonts/PdfFontSet.h"
+
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfDocument.h"
@@ -126,6 +128,27 @@ bool CPdfPageContents::GetPageWords(int page, std::vector<TextWord>& words)
         stream->GetWords(words);
     }
     return true;
+}
+
+void CPdfPageContents::SetReplacementFont(int page, int location, const std::wstring& text, CPdfFont& font)
+{
+    m_replacementFonts[{page, location, text}] = &font;
+}
+
+void CPdfPageContents::ForgetReplacementFont(int page, int location, const std::wstring& text)
+{
+    m_replacementFonts.erase({page, location, text});
+}
+
+CPdfFont* CPdfPageContents::GetReplacementFont(int page, int location, const std::wstring& text) const
+{
+    const auto found = m_replacementFonts.find({page, location, text});
+    return found == m_replacementFonts.end() ? nullptr : found->second;
+}
+
+void CPdfPageContents::KeepFonts(std::unique_ptr<CPdfFontSet> fonts)
+{
+    m_keptFonts.push_back(std::move(fonts));
 }
 
 void CPdfPageContents::PageChanged(int page)

@@ -4,12 +4,17 @@
 #include "pdf/content/PdfContentCache.h"
 #include "pdf/document/PdfPageData.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 class CPdfContentStream;
 class CPdfDictionary;
 class CPdfDocument;
+class CPdfFont;
+class CPdfFontSet;
 struct TextWord;
 
 // A document's pages as parsed and interpreted content: the cache of
@@ -55,8 +60,23 @@ public:
     // strings rebuilt from the text items, rendered.
     void WriteBackContentStreams();
 
+    // ---- Tags set in another font ----------------------------------------
+    // The font a replacement draws the new text of an occurrence in: the
+    // tag `text` (with its delimiters) at `location` of page `page`'s text,
+    // as a search found it. Kept until the document is closed; a later call
+    // for the same occurrence wins.
+    void SetReplacementFont(int page, int location, const std::wstring& text, CPdfFont& font);
+    void ForgetReplacementFont(int page, int location, const std::wstring& text);
+    // nullptr when the occurrence keeps its own font.
+    CPdfFont* GetReplacementFont(int page, int location, const std::wstring& text) const;
+    // Keeps fonts made for SetReplacementFont alive as long as these contents.
+    void KeepFonts(std::unique_ptr<CPdfFontSet> fonts);
+
 private:
     CPdfDocument& m_document;
+    // Before the cache: its pages' items may point into these fonts.
+    std::vector<std::unique_ptr<CPdfFontSet>> m_keptFonts;
+    std::map<std::tuple<int, int, std::wstring>, CPdfFont*> m_replacementFonts;
     CPdfContentCache m_contentCache;
     CPageContentPipeline m_contentPipeline; // pages compressed on the side
 };

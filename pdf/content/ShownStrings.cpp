@@ -436,10 +436,8 @@ void ApplyTextChanges(CPdfContentStream& stream)
     };
     static const char kHex[] = "0123456789ABCDEF";
     std::u16string longText;
-    // Advances of the switched characters and of those they replace, per
-    // unit of font size.
-    double switchedOldWidth = 0.0;
-    double switchedNewWidth = 0.0;
+    std::vector<const TextItem*> switchedFrom; // emptied items the new ones stand in for
+    std::map<size_t, std::string> oldCodes;    // their codes, by string
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
@@ -447,18 +445,14 @@ void ApplyTextChanges(CPdfContentStream& stream)
         const size_t offset = end[i] - place[i];
         if (item.fontSwitched && item.font) {
             SwitchRun* run = openRun(i);
-            const double width = ContentFontAccess::Decode(*item.font, item.code, longText).width;
             if (item.text.empty()) {
-                // One the new characters stand in for.
-                switchedOldWidth += width;
-                if (run) {
-                    run->oldFont = item.font;
-                    run->oldValue +=
-                        item.composite
-                            ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
-                                          kHex[(item.code >> 4) & 15], kHex[item.code & 15]}
-                            : std::string(1, static_cast<char>(item.code & 0xFFu));
-                }
+                // One the new characters stand in for (before or after them).
+                switchedFrom.push_back(&item);
+                std::string& codes = oldCodes[i];
+                codes += item.composite
+                             ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
+                                           kHex[(item.code >> 4) & 15], kHex[item.code & 15]}
+                             : std::string(1, static_cast<char>(item.code & 0xFFu));
                 return;
             }
             if (!run || run->font != item.font) {
@@ -470,7 +464,6 @@ void ApplyTextChanges(CPdfContentStream& stream)
                 runs[i].push_back(std::move(opened));
                 run = &runs[i].back();
             }
-            switchedNewWidth += width;
         } else if (!item.text.empty()) {
             if (SwitchRun* run = openRun(i))
                 run->end = offset;
@@ -497,21 +490,43 @@ void ApplyTextChanges(CPdfContentStream& stream)
         }
     });
     // A Type 3 font's glyph space has no set relation to the text size: its
-    // em is judged by the widths, when they tell of a glyph space far from
-    // the thousandth of a unit of other fonts.
+    // em is judged by the advances of the characters switched from, in
+    // their own font and in the new one, when they tell of a glyph space far
+    // from the thousandth of a unit of other fonts.
+    CPdfFont* newFont = runs.empty() ? nullptr : runs.begin()->second.front().font;
+    double oldWidth = 0.0;
+    double newWidth = 0.0;
+    for (const TextItem* item : switchedFrom) {
+        if (!newFont || item->font->GetType() != CPdfFontType::Type3)
+            continue;
+        const ContentFontAccess::DecodedCode old =
+            ContentFontAccess::Decode(*item->font, item->code, longText);
+        const std::uint32_t code = ContentFontAccess::CodeForUnicode(*newFont, old.inPlace.FirstInPlace());
+        if (code != 0 && old.width > 0) {
+            oldWidth += old.width;
+            newWidth += ContentFontAccess::Decode(*newFont, code, longText).width;
+        }
+    }
     double type3Scale = 1.0;
-    if (switchedOldWidth > 0 && switchedNewWidth > 0) {
-        const double ratio = switchedOldWidth / switchedNewWidth;
+    if (oldWidth > 0 && newWidth > 0) {
+        const double ratio = oldWidth / newWidth;
         if (ratio > 2.5 || ratio < 0.4)
             type3Scale = ratio;
     }
+    // Each run is drawn at the size of the font its string was shown in.
+    std::map<size_t, CPdfFont*> fontOfString;
+    for (const TextItem* item : switchedFrom)
+        fontOfString.emplace(stringOf(*item), item->font);
     for (auto& [i, stringRuns] : runs) {
         if (stringRuns.back().end == std::string::npos)
             stringRuns.back().end = end[i] - place[i];
+        const auto shownIn = fontOfString.find(i);
         for (SwitchRun& run : stringRuns) {
+            run.oldFont = shownIn == fontOfString.end() ? nullptr : shownIn->second;
             if (run.oldFont && run.oldFont->GetType() == CPdfFontType::Type3)
                 run.scale = type3Scale;
         }
+        stringRuns.front().oldValue = oldCodes[i];
     }
     std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
     for (const auto& [i, offset] : gaps)

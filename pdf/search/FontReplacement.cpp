@@ -15,7 +15,6 @@
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
-#include "pdf/search/TextReplacement.h"
 
 #include <algorithm>
 #include <array>
@@ -53,8 +52,11 @@ struct CPdfFontReplacement::Impl {
     std::vector<Occurrence> occurrences;
     CPdfIndirectRef fontRef;
     bool fontAdded = false;
-    // The new font as the pages' text sees it, one per resource name used.
-    std::map<std::string, std::unique_ptr<CPdfFontSet>> fontsByName;
+    // The new font as the pages' text sees it, one per resource name used
+    // (the sets go to the page contents, which keep them).
+    std::map<std::string, CPdfFont*> fontsByName;
+    // Occurrences given a font, taken back when the replacement does not finish.
+    std::vector<Occurrence> registered;
     // Resource entries added, taken out again when the replacement does not finish.
     std::vector<std::pair<CPdfDictionary*, std::string>> addedEntries;
     bool finished = false;
@@ -65,7 +67,7 @@ struct CPdfFontReplacement::Impl {
     void AddFont();
     std::string ResourceNameOn(CPdfDictionary& page);
     CPdfFont& FontNamed(const std::string& name);
-    bool SwitchPages();
+    bool RegisterPages();
     void Undo();
 };
 
@@ -175,71 +177,52 @@ std::string CPdfFontReplacement::Impl::ResourceNameOn(CPdfDictionary& page)
 
 CPdfFont& CPdfFontReplacement::Impl::FontNamed(const std::string& name)
 {
-    std::unique_ptr<CPdfFontSet>& set = fontsByName[name];
-    if (!set) {
+    CPdfFont*& font = fontsByName[name];
+    if (!font) {
         CPdfDictionary fonts;
         fonts.Set(name, fontRef);
-        set = ContentFontAccess::MakeFontSet(document, fonts);
+        std::unique_ptr<CPdfFontSet> set = ContentFontAccess::MakeFontSet(document, fonts);
+        font = ContentFontAccess::FindByTag(*set, name);
+        if (!font)
+            throw PdfExcpt(kContext, "The new font cannot be read back");
+        Pages().KeepFonts(std::move(set));
     }
-    CPdfFont* font = ContentFontAccess::FindByTag(*set, name);
-    if (!font)
-        throw PdfExcpt(kContext, "The new font cannot be read back");
     return *font;
 }
 
-bool CPdfFontReplacement::Impl::SwitchPages()
+bool CPdfFontReplacement::Impl::RegisterPages()
 {
-    // Page by page, in page order: each page is rendered once its tags are
-    // switched and leaves the cache, so a large book is never held whole.
     std::stable_sort(occurrences.begin(), occurrences.end(),
                      [](const Occurrence& a, const Occurrence& b) { return a.page < b.page; });
-    std::vector<int> changedPages;
-    std::vector<std::pair<int, ReplacementRect>> linkRects;
     const int pages = std::max(1, document.GetPageCount());
     for (size_t k = 0; k < occurrences.size();) {
         const int page = occurrences[k].page;
         size_t next = k;
         while (next < occurrences.size() && occurrences[next].page == page)
             ++next;
-        if (!document.ReportProgress(kStep, static_cast<int>(90.0 * std::min(page, pages) / pages)))
+        if (!document.ReportProgress(kStep, static_cast<int>(100.0 * std::min(page, pages) / pages)))
             return false;
-        CPdfDictionary* dictionary = document.GetPage(page);
-        CPdfContentStream* stream = dictionary ? Pages().GetPageContentStream(page) : nullptr;
-        if (stream) {
+        if (CPdfDictionary* dictionary = document.GetPage(page)) {
             CPdfFont& font = FontNamed(ResourceNameOn(*dictionary));
             for (size_t i = k; i < next; ++i) {
-                const ReplacementRect rect =
-                    SwitchTextFont(*stream, occurrences[i].text, occurrences[i].location, font);
-                if (rect.IsEmpty())
-                    continue;
+                const Occurrence& occurrence = occurrences[i];
+                Pages().SetReplacementFont(page, occurrence.location, occurrence.text, font);
+                registered.push_back(occurrence);
                 ++replaced;
-                // The underline follows the tag's new width now, the link
-                // around it once the page content is written back.
-                AdjustUnderlines(*stream, rect);
-                linkRects.emplace_back(page, rect);
-            }
-            if (stream->HasTextChanges()) {
-                Pages().RenderChangedPage(*stream);
-                changedPages.push_back(page);
             }
         }
         k = next;
     }
-    Pages().WriteBackContentStreams();
-    for (const int page : changedPages)
-        document.PageChanged(page);
-    for (const auto& [page, rect] : linkRects)
-        AdjustLinkRectangles(document, page, rect);
-    document.ReportProgress(kStep, 100);
     return true;
 }
 
 void CPdfFontReplacement::Impl::Undo()
 {
-    // Pages switched but not written back hold items of the fonts about to
-    // go: they are dropped, and the resource names taken out again. The
-    // font objects stay, unused.
-    Pages().ClearContentCache();
+    // The occurrences keep their own font and the resource names go again;
+    // the font objects stay, unused.
+    for (const Occurrence& occurrence : registered)
+        Pages().ForgetReplacementFont(occurrence.page, occurrence.location, occurrence.text);
+    registered.clear();
     for (auto& [fonts, name] : addedEntries)
         fonts->Remove(name);
     addedEntries.clear();
@@ -286,7 +269,7 @@ bool CPdfFontReplacement::Finish()
             return true;
         }
         impl.AddFont();
-        if (!impl.SwitchPages()) {
+        if (!impl.RegisterPages()) {
             impl.Undo();
             impl.finished = true;
             return false;

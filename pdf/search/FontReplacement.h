@@ -11,14 +11,17 @@ class CPdfDocument;
 //
 // The font enters the document once, embedded as a subset holding the
 // glyphs of every Windows-1252 code it can draw, its names and widths taken
-// from the AFM metrics that ConvertTrueType wrote. Each page that shows a
-// replaced tag gets the font under a resource name of its own, and its
-// content switches to that font around the tag's strings only: every other
-// character of the page is drawn in its own font as before. Text after a
-// tag in the same run of text follows the tag's new width.
+// from the AFM metrics that ConvertTrueType wrote. Each page that shows one
+// of the tags gets the font under a resource name of its own, and the
+// page contents learn which occurrences it is for: the replacement of such
+// a tag draws its value in the new font, switching to it around the value
+// only (ReplaceText), so every other character of the page keeps its font.
+// The page content itself does not change until then: the tags stay where
+// a search found them.
 //
-// Occurrences are collected first and applied together by Finish, so a
-// replacement that fails or is cancelled leaves the page content as it was.
+// Occurrences are collected first and applied together by Finish; one that
+// fails or is cancelled takes back what it did (the font objects stay,
+// unused).
 class CPdfFontReplacement {
 public:
     // Reads the metrics and the font program. Raises PdfExcpt when either
@@ -33,12 +36,12 @@ public:
     // targets and addresses are passed over.
     void ReplaceFont(const CPdfSearchResult& result);
 
-    // Adds the font, then switches every occurrence taken, page by page,
+    // Adds the font and gives it to every occurrence taken, page by page,
     // reporting progress through the document. False when the user
-    // cancelled: the page content is then unchanged.
+    // cancelled.
     bool Finish();
 
-    // How many occurrences Finish set in the new font.
+    // How many occurrences Finish gave the new font.
     int GetReplacedCount() const;
 
 private:

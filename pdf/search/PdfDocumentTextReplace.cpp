@@ -53,8 +53,10 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
             // Where the search found it: of a tag that occurs more than once
             // on the page, the occurrence this request was made for.
             const int location = request.locations.empty() ? -1 : request.locations.front();
-            const ReplacementRect rect =
-                ReplaceText(*stream, oldText, request.replacement, &m_document.GetWarningSink(), location);
+            // Drawn in the font the user picked for the tags, when there is one.
+            CPdfFont* font = Pages().GetReplacementFont(p, location, oldText);
+            const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement,
+                                                     &m_document.GetWarningSink(), location, font);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(m_document, p, rect);

@@ -304,37 +304,13 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
 } // namespace
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
-                            const std::wstring& newText, IPdfWarningSink* warnings, int location)
+                            const std::wstring& newText, IPdfWarningSink* warnings, int location,
+                            CPdfFont* font)
 {
     if (oldText.empty())
         return {};
     const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
     if (match.empty())
         return {};
-    return PutText(stream, match, newText, nullptr, warnings);
-}
-
-ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
-                               CPdfFont& font)
-{
-    if (text.empty())
-        return {};
-    const std::vector<size_t> match = FindOccurrence(stream, text, location);
-    if (match.empty())
-        return {};
-    const TextEditOrder& order = stream.GetEditOrder();
-    const std::vector<TextItem>& items = stream.GetTextItemsInEdit();
-    for (const size_t m : match) {
-        if (items[order.items[m]].fontSwitched)
-            return {}; // set in the font already
-    }
-    // Every character in the new font, or the tag stays as it is.
-    for (size_t at = 0; at < text.size();) {
-        size_t taken = 1;
-        double width = 0.0;
-        if (EncodeAt(font, text, at, taken, width) == 0)
-            return {};
-        at += taken;
-    }
-    return PutText(stream, match, text, &font, nullptr);
+    return PutText(stream, match, newText, font, warnings);
 }

@@ -24,20 +24,14 @@ struct ReplacementRect {
 // occurrence at `location` that an earlier replacement removed is not
 // looked for elsewhere. Characters the font has no code for are left out,
 // each one told to `warnings` when given.
+//
+// With `font` (a simple font: the one the user picked for the tags) the new
+// text is drawn in that font instead, from where the old text began and at
+// its size: the new items are marked, and when the string is written the
+// font is switched around them (ApplyTextChanges).
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings = nullptr,
-                            int location = -1);
-
-// Sets an occurrence of `text` (the one ReplaceText would take) in `font`, a
-// simple font: as ReplaceText puts a value in the place of a tag, it puts
-// the text itself, drawn in `font` from where the occurrence began, in the
-// string of its first character (spaces as the font's space glyph); the
-// items are marked, and when the string is written the font is switched
-// around them (ApplyTextChanges). An occurrence with a character the font
-// cannot draw stays as it is. Returns where the text went, as ReplaceText
-// does (empty when nothing changed).
-ReplacementRect SwitchTextFont(CPdfContentStream& stream, const std::wstring& text, int location,
-                               CPdfFont& font);
+                            int location = -1, CPdfFont* font = nullptr);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

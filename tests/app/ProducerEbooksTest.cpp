@@ -190,6 +190,16 @@ std::vector<std::string> ExpectedTargets()
 // The page text in content order (pdftotext -raw, so that a gap left by a
 // shorter value does not move the rest of a line elsewhere), squeezed, with
 // only its ASCII characters: the letters of the text as drawn.
+// The words of a text, split at spaces.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 // The ASCII bytes of a text, as DrawnLetters keeps them.
 std::string AsciiOnly(const std::string& utf8)
 {
@@ -360,7 +370,6 @@ TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
     const EbookProducer& producer = GetParam();
     static const ScratchProgram program;
     ScopedTempDir dir;
-    if (getenv("KEEP_BOOKS")) std::filesystem::copy_file(m_book, std::string(getenv("KEEP_BOOKS")) + "/" + producer.name + ".pdf", std::filesystem::copy_options::overwrite_existing);
     const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
     ASSERT_TRUE(std::filesystem::exists(font)) << "fonts-dejavu-core is not installed";
     std::filesystem::copy_file(font, dir.File("DejaVuSerif.ttf"));
@@ -385,9 +394,15 @@ TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
     const std::wstring collapsed = Collapsed(text);
     const std::wstring squeezed = Squeezed(text);
     for (const ProducerBookField& field : ProducerBookFields()) {
-        EXPECT_NE(collapsed.find(Collapsed(ValueOf(field))), std::wstring::npos)
-            << "\"" << ValueOf(field) << "\" is not whole in the page text:\n"
-            << text;
+        // Where the text after a value keeps its place, a longer value runs
+        // into it and the page text breaks it up: its words must be there.
+        std::vector<std::string> parts = {ValueOf(field)};
+        if (producer.wordsAfterValueKeepTheirPlace)
+            parts = Words(ValueOf(field));
+        for (const std::string& part : parts)
+            EXPECT_NE(collapsed.find(Collapsed(part)), std::wstring::npos)
+                << "\"" << part << "\" is not whole in the page text:\n"
+                << text;
         EXPECT_EQ(squeezed.find(Squeezed(field.tag)), std::wstring::npos)
             << "the page text keeps " << field.tag;
     }

@@ -29,11 +29,12 @@ std::string MetricsFor(const ScopedTempDir& dir, const std::string& font, std::s
     return ConvertTrueType(copy);
 }
 
-// Loads and searches `input`, sets every page-text tag whose font name
-// contains `fontPart` (all of them when empty) in the TrueType font, and
-// saves; the branding's results, for the caller to look at.
-int ReplaceFontAndSave(const std::string& input, const std::string& trueType, const std::string& metrics,
-                       const std::string& output, const std::string& fontPart = "")
+// Loads and searches `input`, gives every page-text tag whose font name
+// contains `fontPart` (all of them when empty) the TrueType font, brands
+// with `values` and saves; how many occurrences took the font.
+int ReplaceFontAndBrand(const std::string& input, const std::string& trueType, const std::string& metrics,
+                        const std::map<std::wstring, std::wstring>& values, const std::string& output,
+                        const std::string& fontPart = "")
 {
     CTagBranding branding;
     if (!branding.Load(input) || !branding.Search())
@@ -45,55 +46,19 @@ int ReplaceFontAndSave(const std::string& input, const std::string& trueType, co
     }
     if (!replacement.Finish())
         return -1;
-    branding.GetDocument().Save(output);
+    if (!branding.Brand(branding.MakeRequests(values), output))
+        return -1;
     return replacement.GetReplacedCount();
 }
 
-bool HoldsTag(const std::string& word)
+// The same branding without a new font.
+void Brand(const std::string& input, const std::map<std::wstring, std::wstring>& values,
+           const std::string& output)
 {
-    for (const char* part : {"-8", "8-", "{--", "--}", "Name"}) {
-        if (word.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The words of every page that are no tag and hold none, with their boxes;
-// `before` tells whether a tag comes before the word on its line (the text
-// after a tag in the same run follows the tag's new width).
-std::vector<std::pair<BoxedWord, bool>> WordsOutsideTags(const std::string& file, int pages)
-{
-    std::vector<std::pair<BoxedWord, bool>> kept;
-    for (int page = 1; page <= pages; ++page) {
-        const std::vector<BoxedWord> words = PdfToTextBoxes(file, page);
-        for (const BoxedWord& word : words) {
-            if (HoldsTag(word.text))
-                continue;
-            bool tagBefore = false;
-            for (const BoxedWord& other : words)
-                tagBefore = tagBefore || (HoldsTag(other.text) && std::fabs(other.yMin - word.yMin) < 2 &&
-                                          other.xMin < word.xMin);
-            kept.emplace_back(word, tagBefore);
-        }
-    }
-    return kept;
-}
-
-// Every word but the tags reads the same, and stays in place unless a tag
-// comes before it on its line.
-void ExpectSameWordsInPlace(const std::string& before, const std::string& after, int pages)
-{
-    const auto a = WordsOutsideTags(before, pages);
-    const auto b = WordsOutsideTags(after, pages);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].first.text, b[i].first.text);
-        EXPECT_NEAR(a[i].first.yMin, b[i].first.yMin, 0.05) << a[i].first.text;
-        if (a[i].second)
-            continue;
-        EXPECT_NEAR(a[i].first.xMin, b[i].first.xMin, 0.05) << a[i].first.text;
-        EXPECT_NEAR(a[i].first.xMax, b[i].first.xMax, 0.05) << a[i].first.text;
-    }
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(input));
+    ASSERT_TRUE(branding.Search());
+    ASSERT_TRUE(branding.Brand(branding.MakeRequests(values), output));
 }
 
 std::string Pdffonts(const std::string& file)
@@ -113,11 +78,11 @@ std::string PdffontsLine(const std::string& file, const std::string& name)
 
 } // namespace
 
-TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
+TEST(FontReplacement, DrawsTheValuesInTheNewFontAndNothingElse)
 {
     ScopedTempDir dir;
-    // The tag shares its string with text before and after it, and a TJ
-    // array carries on after it.
+    // The tag shares its string with text before and after it, a TJ array
+    // carries on after it, and ' and " show strings of their own.
     const std::string input = WriteLinkedPage(
         dir.File("in.pdf"),
         "BT /F1 12 Tf 72 700 Td (Dear -8-Your Name-8-, welcome) Tj [( and) -250 (more)] TJ ET\n"
@@ -126,12 +91,17 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
         "", {});
     std::string trueType;
     const std::string metrics = MetricsFor(dir, kDejaVuSans, trueType);
+    const std::map<std::wstring, std::wstring> values = {{L"Your Name", L"Ada Lovelace"},
+                                                         {L"Shop", L"Tessaril"}};
     const std::string output = dir.File("out.pdf");
-    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 4);
+    // "-8-Your Name-8-" holds "8-Your Name-8" of the third pair as well:
+    // each occurrence takes the font.
+    EXPECT_EQ(ReplaceFontAndBrand(input, trueType, metrics, values, output), 8);
+    const std::string plain = dir.File("plain.pdf");
+    Brand(input, values, plain);
 
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
-    EXPECT_EQ(PdfToText(output), PdfToText(input));
-    ExpectSameWordsInPlace(input, output, 1);
+    EXPECT_EQ(PdfToText(output), PdfToText(plain));
     // Embedded as a subset, with its own ToUnicode, beside the old font.
     const std::string line = PdffontsLine(output, "DejaVuSans");
     EXPECT_NE(line.find("TrueType"), std::string::npos) << line;
@@ -139,24 +109,13 @@ TEST(FontReplacement, SetsOnlyTheTagInTheNewFontAndKeepsTheLineInPlace)
     EXPECT_NE(line.find(" yes yes yes "), std::string::npos) << line;
     EXPECT_NE(Pdffonts(output).find("Helvetica"), std::string::npos);
 
-    // The content switches to the new font for the tag alone, at the tag's size.
+    // The content switches to the new font for the values alone, at the tags' sizes.
     const std::string content = QpdfPageContents(output);
     EXPECT_NE(content.find("/TS1 12 Tf"), std::string::npos) << content;
     EXPECT_NE(content.find("/TS1 10 Tf"), std::string::npos) << content;
     EXPECT_NE(content.find("/F1 10 Tf"), std::string::npos) << content;
     EXPECT_EQ(content.find("/TS1 8 Tf"), std::string::npos) << content;
-
-    // A search finds the tags again, now in the new font.
-    CTagBranding again;
-    ASSERT_TRUE(again.Load(output));
-    ASSERT_TRUE(again.Search());
-    std::map<std::wstring, std::string> fontOf;
-    for (const auto& result : again.GetResults())
-        fontOf[result->text] = result->fontName;
-    // The subset's name: six capitals, "+", the name the AFM gives.
-    EXPECT_EQ(fontOf[L"Your Name"].size(), 7 + std::string("DejaVuSans").size()) << fontOf[L"Your Name"];
-    EXPECT_EQ(fontOf[L"Your Name"].substr(6), "+DejaVuSans");
-    EXPECT_EQ(fontOf[L"Shop"], fontOf[L"Your Name"]);
+    EXPECT_EQ(PdfToText(output).find("Dear Ada Lovelace, welcome and more"), 0u) << PdfToText(output);
 }
 
 TEST(FontReplacement, InheritedResourcesBecomeThePagesOwn)
@@ -174,9 +133,9 @@ TEST(FontReplacement, InheritedResourcesBecomeThePagesOwn)
     std::string trueType;
     const std::string metrics = MetricsFor(dir, kDejaVuSans, trueType);
     const std::string output = dir.File("out.pdf");
-    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 1);
+    EXPECT_EQ(ReplaceFontAndBrand(input, trueType, metrics, {{L"Your Name", L"Ada"}}, output), 2);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
-    EXPECT_EQ(PdfToText(output), PdfToText(input));
+    EXPECT_EQ(PdfToText(output, 1), "By Ada here\n\n\f");
     EXPECT_NE(PdffontsLine(output, "DejaVuSans"), "");
     // The page with the tag has resources of its own; the other inherits as before.
     const std::string page1 = RunCommand("qpdf --show-object=3 " + ShellQuote(output)).output;
@@ -211,7 +170,7 @@ TEST(FontReplacement, ATagInAType3FontKeepsItsSize)
     std::string trueType;
     const std::string metrics = MetricsFor(dir, kDejaVuSans, trueType);
     const std::string output = dir.File("out.pdf");
-    EXPECT_EQ(ReplaceFontAndSave(input, trueType, metrics, output), 1);
+    EXPECT_EQ(ReplaceFontAndBrand(input, trueType, metrics, {{L"Ann", L"Zoe"}}, output), 2);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
     const std::string content = QpdfPageContents(output);
     const size_t switched = content.find("/TS1 ");
@@ -222,10 +181,11 @@ TEST(FontReplacement, ATagInAType3FontKeepsItsSize)
     EXPECT_NE(content.find("/T3 1 Tf", switched), std::string::npos) << content;
 }
 
-// E-books of real producers, in subset fonts with codes of their own: only
-// the tags change font, every other word stays as it was, and branding
-// afterwards writes the values in the new font.
-TEST(FontReplacement, RealEbooksKeepEveryOtherWordAndBrandInTheNewFont)
+// E-books of real producers, in subset fonts with codes of their own: the
+// values are drawn in the new font and read back whole (the ë as well,
+// which the books' subsets lack), and every other word is as plain
+// branding leaves it.
+TEST(FontReplacement, RealEbooksBrandInTheNewFont)
 {
     ScopedTempDir dir;
     std::vector<std::pair<std::string, std::string>> books;
@@ -243,24 +203,28 @@ TEST(FontReplacement, RealEbooksKeepEveryOtherWordAndBrandInTheNewFont)
     const std::string metrics = MetricsFor(dir, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", trueType);
     for (const auto& [producer, input] : books) {
         SCOPED_TRACE(producer);
+        const std::map<std::wstring, std::wstring> values = {{L"Your Name", L"Ada Lovelace"},
+                                                             {L"Website", L"zq.example"}};
         const std::string output = dir.File(producer + "-font.pdf");
-        EXPECT_GT(ReplaceFontAndSave(input, trueType, metrics, output), 0);
+        EXPECT_GT(ReplaceFontAndBrand(input, trueType, metrics, values, output), 0);
         EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
-        EXPECT_EQ(PdfToText(output), PdfToText(input));
-        ExpectSameWordsInPlace(input, output, 2);
+        // The values whole, the tags gone, every line without them as it was.
+        const std::string text = PdfToText(output);
+        EXPECT_NE(text.find("Ada Lovelace"), std::string::npos) << text;
+        EXPECT_NE(text.find("zq.example"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Your Name"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Website"), std::string::npos) << text;
+        for (const std::string& line : Lines(PdfToText(input))) {
+            if (line.find("Your Name") == std::string::npos && line.find("Website") == std::string::npos) {
+                EXPECT_NE(text.find(line), std::string::npos) << line;
+            }
+        }
         EXPECT_NE(PdffontsLine(output, "DejaVuSerif").find(" yes yes yes "), std::string::npos);
 
-        // Branding the result: the values read back, set in the new font.
-        CTagBranding branding;
-        ASSERT_TRUE(branding.Load(output));
-        ASSERT_TRUE(branding.Search());
-        const auto requests =
-            branding.MakeRequests({{L"Your Name", L"Zoë Quixby"}, {L"Website", L"zq.example"}});
-        const std::string branded = dir.File(producer + "-branded.pdf");
-        ASSERT_TRUE(branding.Brand(requests, branded));
-        EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(branded) + " >/dev/null 2>&1").exitCode, 0);
-        const std::string text = PdfToText(branded);
-        EXPECT_NE(text.find("Zoë Quixby"), std::string::npos) << text;
-        EXPECT_EQ(text.find("Your Name"), std::string::npos) << text;
+        const std::string zoe = dir.File(producer + "-zoe.pdf");
+        EXPECT_GT(ReplaceFontAndBrand(input, trueType, metrics, {{L"Your Name", L"Zo\u00EB Quixby"}}, zoe),
+                  0);
+        const std::string zoeText = PdfToText(zoe);
+        EXPECT_NE(zoeText.find("Zo\xC3\xAB Quixby"), std::string::npos) << zoeText;
     }
 }
