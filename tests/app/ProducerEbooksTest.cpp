@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -284,6 +285,27 @@ protected:
         ASSERT_EQ(OverlappingWords(m_book), std::vector<std::string>());
     }
 
+    // The book's letters with each tag's replaced by `drawn` of its value
+    // (the letters a branded page shows of it), in their order, and nothing
+    // drawn over them, except where the text after a value keeps its place.
+    void ExpectTextAroundValues(const std::string& output,
+                                const std::function<std::string(const std::string&)>& drawn) const
+    {
+        const EbookProducer& producer = GetParam();
+        std::wstring letters = DrawnLetters(m_book);
+        for (const ProducerBookField& field : ProducerBookFields())
+            letters = Replaced(letters, Squeezed(field.tag), Squeezed(drawn(ValueOf(field))));
+        EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
+        const std::vector<std::string> overlaps = OverlappingWords(output);
+        if (producer.wordsAfterValueKeepTheirPlace) {
+            for (const std::string& pair : overlaps)
+                std::printf("[%s] a value's width is not passed on yet: %s overlap\n", producer.name.c_str(),
+                            pair.c_str());
+        } else {
+            EXPECT_EQ(overlaps, std::vector<std::string>());
+        }
+    }
+
     std::string m_book;
     std::vector<std::string> m_targets;
 };
@@ -339,18 +361,7 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
 
     // The rest of the text as it was, in its order, and nothing drawn over
     // it.
-    std::wstring letters = DrawnLetters(m_book);
-    for (const ProducerBookField& field : ProducerBookFields())
-        letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiPart(ValueOf(field))));
-    EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
-    const std::vector<std::string> overlaps = OverlappingWords(output);
-    if (producer.wordsAfterValueKeepTheirPlace) {
-        for (const std::string& pair : overlaps)
-            std::printf("[%s] a value's width is not passed on yet: %s overlap\n", producer.name.c_str(),
-                        pair.c_str());
-    } else {
-        EXPECT_EQ(overlaps, std::vector<std::string>());
-    }
+    ExpectTextAroundValues(output, [](const std::string& value) { return AsciiPart(value); });
 
     // The values in the link targets, percent-decoded as the program reads them.
     const std::vector<std::string> targets = QpdfLinkTargets(output);
@@ -406,18 +417,7 @@ TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
         EXPECT_EQ(squeezed.find(Squeezed(field.tag)), std::wstring::npos)
             << "the page text keeps " << field.tag;
     }
-    std::wstring letters = DrawnLetters(m_book);
-    for (const ProducerBookField& field : ProducerBookFields())
-        letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiOnly(ValueOf(field))));
-    EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
-    const std::vector<std::string> overlaps = OverlappingWords(output);
-    if (producer.wordsAfterValueKeepTheirPlace) {
-        for (const std::string& pair : overlaps)
-            std::printf("[%s] in the new font, a value's width is not passed on yet: %s overlap\n",
-                        producer.name.c_str(), pair.c_str());
-    } else {
-        EXPECT_EQ(overlaps, std::vector<std::string>());
-    }
+    ExpectTextAroundValues(output, AsciiOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerEbooksTest, ::testing::ValuesIn(EbookProducers()),
