@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -201,17 +200,6 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// The ASCII bytes of a text, as DrawnLetters keeps them.
-std::string AsciiOnly(const std::string& utf8)
-{
-    std::string ascii;
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) < 0x80)
-            ascii += c;
-    }
-    return ascii;
-}
-
 std::wstring DrawnLetters(const std::string& file)
 {
     const CommandResult raw =
@@ -285,16 +273,15 @@ protected:
         ASSERT_EQ(OverlappingWords(m_book), std::vector<std::string>());
     }
 
-    // The book's letters with each tag's replaced by `drawn` of its value
-    // (the letters a branded page shows of it), in their order, and nothing
-    // drawn over them, except where the text after a value keeps its place.
-    void ExpectTextAroundValues(const std::string& output,
-                                const std::function<std::string(const std::string&)>& drawn) const
+    // The book's letters with each tag's replaced by its value's (ASCII
+    // letters: those DrawnLetters keeps), in their order, and nothing drawn
+    // over them, except where the text after a value keeps its place.
+    void ExpectTextAroundValues(const std::string& output) const
     {
         const EbookProducer& producer = GetParam();
         std::wstring letters = DrawnLetters(m_book);
         for (const ProducerBookField& field : ProducerBookFields())
-            letters = Replaced(letters, Squeezed(field.tag), Squeezed(drawn(ValueOf(field))));
+            letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiPart(ValueOf(field))));
         EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
         const std::vector<std::string> overlaps = OverlappingWords(output);
         if (producer.wordsAfterValueKeepTheirPlace) {
@@ -361,7 +348,7 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
 
     // The rest of the text as it was, in its order, and nothing drawn over
     // it.
-    ExpectTextAroundValues(output, [](const std::string& value) { return AsciiPart(value); });
+    ExpectTextAroundValues(output);
 
     // The values in the link targets, percent-decoded as the program reads them.
     const std::vector<std::string> targets = QpdfLinkTargets(output);
@@ -417,7 +404,7 @@ TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
         EXPECT_EQ(squeezed.find(Squeezed(field.tag)), std::wstring::npos)
             << "the page text keeps " << field.tag;
     }
-    ExpectTextAroundValues(output, AsciiOnly);
+    ExpectTextAroundValues(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerEbooksTest, ::testing::ValuesIn(EbookProducers()),
