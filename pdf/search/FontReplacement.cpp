@@ -3,7 +3,6 @@
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/ContentFontAccess.h"
-#include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/fonts/AfmMetrics.h"
@@ -12,7 +11,6 @@
 #include "pdf/fonts/TrueTypeEmbedding.h"
 #include "pdf/objects/PdfIndirect.h"
 #include "pdf/objects/PdfIndirectRef.h"
-#include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 
