@@ -199,10 +199,6 @@ std::vector<size_t> FindOccurrence(CPdfContentStream& stream, const std::wstring
     return match;
 }
 
-} // namespace
-
-namespace {
-
 // Puts `newText` in the place of the matched items: they are emptied, and
 // items with the new text's codes go in their place, in the string of the
 // carrier item (the first one, or the one CarrierItem picks). With `font`
