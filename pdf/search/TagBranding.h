@@ -13,6 +13,29 @@
 
 class IPdfDocumentCallback;
 
+// The look of the font a tag is set in, for picking a font that draws the
+// characters of a value the tag's font cannot: a face of the same kind.
+struct FallbackFontStyle {
+    bool serif = false;
+    bool bold = false;
+    bool italic = false;
+    bool fixedPitch = false;
+};
+
+// Picks the TrueType file (UTF-8 path) that draws a value's characters the
+// tag's font cannot; "" when there is none.
+using FallbackFontChooser = std::function<std::string(const FallbackFontStyle&)>;
+
+// Characters of one tag's values that its font could not draw: those drawn
+// in the fallback font (named as its file names it, e.g. "DejaVu Sans")
+// and those no font could draw, which are left out.
+struct FallbackUse {
+    std::wstring tag; // the tag's text as its search result gives it (without delimiters)
+    std::wstring fallbackCharacters;
+    std::string fallbackFontName;
+    std::wstring missingCharacters;
+};
+
 // The delimiter pairs tags are written between, in the order they are
 // searched for: -8-Your Name-8-, {--Website--}, 8-Affiliate-8.
 struct TagDelimiterPair {
@@ -60,10 +83,19 @@ public:
     bool Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
                const std::function<bool()>& cancelled = {});
 
+    // Where the characters of values that a tag's font cannot draw are
+    // drawn from; without a chooser they are left out.
+    void SetFallbackFontChooser(FallbackFontChooser chooser) { m_fallbackChooser = std::move(chooser); }
+    // After Brand: one entry per tag whose values needed the fallback font
+    // or lost characters, in the order the tags were met.
+    const std::vector<FallbackUse>& GetFallbackUses() const { return m_fallbackUses; }
+
     CPdfDocument& GetDocument() { return m_document; }
     const CPdfDocument& GetDocument() const { return m_document; }
 
 private:
     CPdfDocument m_document;
     CPdfSearchResults m_results;
+    FallbackFontChooser m_fallbackChooser;
+    std::vector<FallbackUse> m_fallbackUses;
 };
