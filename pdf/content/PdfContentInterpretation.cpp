@@ -87,6 +87,10 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_textItems.clear();
     m_itemTexts.clear();
     m_closedMoves.clear();
+    m_placements.clear();
+    m_lineShifts.clear();
+    m_textObjects = 0;
+    m_movedSinceShow = false;
     m_pen = TextPen();
     AdoptTextItemStorage(CPdfPageContents::Of(document).GetContentCache().TakeSpareItemStorage());
     m_editOrder.reset();

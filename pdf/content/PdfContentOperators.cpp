@@ -263,6 +263,7 @@ void CPdfContentStream::OpBeginText(const CPdfOperator&)
 {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     std::copy(identity, identity + 6, m_state->textMatrix);
+    ++m_textObjects;
     MoveText(0, 0);
 }
 

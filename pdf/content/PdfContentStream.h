@@ -3,6 +3,7 @@
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PdfGraphicsState.h"
 #include "pdf/content/PdfOperator.h"
+#include "pdf/content/ShownStringPlacement.h"
 #include "pdf/content/TextEditOrder.h"
 #include "pdf/content/TextItem.h"
 #include "pdf/objects/PdfObject.h"
@@ -148,6 +149,30 @@ public:
     // ApplyTextChanges).
     void CloseMovesBetween(int first, int last) { m_closedMoves.emplace_back(first, last); }
     const std::vector<std::pair<int, int>>& GetClosedMoves() const { return m_closedMoves; }
+
+    // Where the string of a show index stood when the page was read; null
+    // for an index the page did not show.
+    const ShownStringPlacement* GetPlacement(int showIndex) const
+    {
+        return showIndex >= 0 && static_cast<size_t>(showIndex) < m_placements.size()
+                   ? &m_placements[showIndex]
+                   : nullptr;
+    }
+    // A replacement changed the width of the text on a line by `delta`
+    // (page units): the text after it on that line moves along by as much
+    // when the strings are rebuilt (see ApplyTextChanges).
+    struct LineShift {
+        std::uint32_t textObject = 0;
+        double dirX = 1.0;
+        double dirY = 0.0;
+        double across = 0.0;   // the baseline (ShownStringPlacement::Across)
+        double height = 0.0;   // of the old text
+        double oldStart = 0.0; // where the old text began and ended along the baseline
+        double oldEnd = 0.0;
+        double delta = 0.0;
+    };
+    void AddLineShift(const LineShift& shift) { m_lineShifts.push_back(shift); }
+    const std::vector<LineShift>& GetLineShifts() const { return m_lineShifts; }
     // Whether a replacement changed the page since it was interpreted, and
     // whether its items were put in reading order.
     bool HasTextChanges() const { return m_textChanged; }
@@ -262,6 +287,10 @@ private:
     mutable std::vector<TextItem> m_textItems;
     TextItemTextStore m_itemTexts;
     std::vector<std::pair<int, int>> m_closedMoves;
+    std::vector<ShownStringPlacement> m_placements; // by show index
+    std::vector<LineShift> m_lineShifts;
+    std::uint32_t m_textObjects = 0;
+    bool m_movedSinceShow = false; // for ShownStringPlacement::positioned
     // Where the last character shown on this page ended, so that a gap left
     // before the next one reads as a space. Page space, signed.
     struct TextPen {

@@ -111,6 +111,7 @@ void CPdfContentStream::MoveText(double tx, double ty)
     s.currentX = tx * m[0] + ty * m[2] + m[4];
     s.currentY = tx * m[1] + ty * m[3] + m[5];
     m_pen.moved = true;
+    m_movedSinceShow = true;
 }
 
 void CPdfContentStream::ShowStrings(const CPdfOperator& op)
@@ -159,9 +160,23 @@ void CPdfContentStream::ShiftText(double thousandths)
 void CPdfContentStream::ShowString(CPdfString& string)
 {
     CPdfFont* font = m_state->font;
+    ShownStringPlacement& placement = m_placements.emplace_back();
+    placement.textObject = m_textObjects;
+    placement.positioned = m_movedSinceShow;
+    m_movedSinceShow = false;
     if (font) {
         const ShownStringPlace place = PlaceOfString();
         PlacePen(place);
+        const size_t firstItem = m_textItems.size();
+        placement.startX = static_cast<float>(m_pen.endX);
+        placement.startY = static_cast<float>(m_pen.endY);
+        placement.dirX = static_cast<float>(place.dirX);
+        placement.dirY = static_cast<float>(place.dirY);
+        placement.unit = static_cast<float>(m_state->fontSize * place.scale / 1000.0);
+        placement.charSpacing = static_cast<float>(m_state->charSpacing * place.scale);
+        placement.wordSpacing = static_cast<float>(m_state->wordSpacing * place.scale);
+        placement.height = static_cast<float>(place.height);
+
         if (ContentFontAccess::IsComposite(*font)) {
             const std::string digits = HexDigits(string);
             std::u16string longText;
@@ -187,6 +202,12 @@ void CPdfContentStream::ShowString(CPdfString& string)
             } else {
                 AddSimpleCharacters(Bytes(string), codes, *font, place);
             }
+        }
+        placement.endX = static_cast<float>(m_pen.endX);
+        placement.endY = static_cast<float>(m_pen.endY);
+        if (firstItem < m_textItems.size()) {
+            const TextItem& first = m_textItems[firstItem];
+            placement.runStart = static_cast<float>(first.runsAcrossRotation ? first.runOrder : first.x);
         }
     }
     ++m_showCounter;

@@ -4,6 +4,7 @@
 #include "pdf/content/PdfPageContents.h"
 
 #include "pdf/content/ContentFontAccess.h"
+#include "pdf/content/LineClosing.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfOperator.h"
 #include "pdf/document/PdfDocument.h"
@@ -48,80 +49,12 @@ std::unique_ptr<CPdfString> StringOf(std::string_view value, bool composite)
 }
 
 // Where a rebuilt string is cut by the spaces drawn as moves: offsets into
-// its value, ascending.
-using Cuts = std::vector<size_t>;
-
-// Appends to `array` the parts of a value between its cuts, each cut
-// written as a move of one gap (empty parts are left out).
-void AppendParts(CPdfArray& array, std::string_view value, bool composite, const Cuts& cuts)
-{
-    size_t from = 0;
-    for (const size_t cut : cuts) {
-        if (cut > from)
-            array.Attach(StringOf(value.substr(from, cut - from), composite));
-        array.Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
-        from = cut;
-    }
-    if (value.size() > from)
-        array.Attach(StringOf(value.substr(from), composite));
-}
-
-// Writes the strings that spaces drawn as moves cut: a Tj becomes a TJ of
-// the parts, a TJ array gets the parts in place of the string. The string
-// of a ' or " operator cannot hold a move: it is written whole.
-void WriteCutStrings(CPdfContentStream& stream, const std::vector<CPdfString*>& strings,
-                     const std::vector<std::string_view>& values, const std::vector<char>& composite,
-                     const std::map<size_t, Cuts>& cuts)
-{
-    size_t index = 0;
-    const auto cutsOf = [&cuts](size_t i) -> const Cuts* {
-        const auto found = cuts.find(i);
-        return found == cuts.end() ? nullptr : &found->second;
-    };
-    for (int o = 0; o < stream.GetOperatorCount(); ++o) {
-        CPdfOperator& op = *stream.GetOperator(o);
-        if (!CPdfContentStream::IsShowOperator(op.GetName()))
-            continue;
-        const bool single = op.GetName() == "Tj" && op.GetOperandCount() == 1;
-        for (int k = 0; k < op.GetOperandCount(); ++k) {
-            IPdfObject* operand = op.GetOperand(k);
-            if (operand->GetType() == PdfObjectType::String) {
-                const size_t i = index++;
-                const Cuts* stringCuts = cutsOf(i);
-                if (!stringCuts)
-                    continue;
-                if (!single) {
-                    SetValue(*strings[i], values[i], composite[i] != 0);
-                    continue;
-                }
-                auto array = std::make_unique<CPdfArray>();
-                AppendParts(*array, values[i], composite[i] != 0, *stringCuts);
-                op.SetOperand(k, std::move(array));
-                op.SetName("TJ");
-            } else if (operand->GetType() == PdfObjectType::Array) {
-                const auto& array = static_cast<const CPdfArray&>(*operand);
-                auto rebuilt = std::make_unique<CPdfArray>();
-                bool cut = false;
-                for (int e = 0; e < array.GetCount(); ++e) {
-                    const IPdfObject* element = array.GetAt(e);
-                    if (element->GetType() != PdfObjectType::String) {
-                        rebuilt->Attach(element->Clone());
-                        continue;
-                    }
-                    const size_t i = index++;
-                    if (const Cuts* stringCuts = cutsOf(i)) {
-                        AppendParts(*rebuilt, values[i], composite[i] != 0, *stringCuts);
-                        cut = true;
-                    } else {
-                        rebuilt->Attach(element->Clone());
-                    }
-                }
-                if (cut)
-                    op.SetOperand(k, std::move(rebuilt));
-            }
-        }
-    }
-}
+// its value, ascending, each with the move's width in thousandths.
+struct Cut {
+    size_t offset = 0;
+    int thousandths = kGapThousandths;
+};
+using Cuts = std::vector<Cut>;
 
 // Sets to 0 the numbers of TJ arrays that lie between two strings whose
 // characters a replacement took (both within one closed range).
@@ -206,6 +139,11 @@ struct StringRebuild {
     bool composite = false;
     const Cuts* cuts = nullptr;
     const SwitchRuns* runs = nullptr;
+    // A move before the string (TJ thousandths) that keeps it in its place
+    // on a line whose width a replacement changed.
+    double leadingMove = 0.0;
+
+    bool Needed() const { return cuts || runs || leadingMove != 0.0; }
 };
 
 // Rebuilds the show operators that hold a string cut by a move or with
@@ -250,10 +188,8 @@ private:
     {
         bool needed = false;
         size_t index = m_index;
-        CPdfContentStream::ForEachShownString(op, [&](CPdfString&) {
-            const StringRebuild& rebuild = m_rebuilds[index++];
-            needed = needed || rebuild.cuts || rebuild.runs;
-        });
+        CPdfContentStream::ForEachShownString(
+            op, [&](CPdfString&) { needed = needed || m_rebuilds[index++].Needed(); });
         return needed;
     }
 
@@ -290,6 +226,10 @@ private:
     void AddString(const CPdfString& string)
     {
         const StringRebuild& rebuild = m_rebuilds[m_index++];
+        if (rebuild.leadingMove != 0.0) {
+            SwitchBack();
+            Shown().Attach(std::make_unique<CPdfNumeric>(std::round(rebuild.leadingMove * 1000.0) / 1000.0));
+        }
         if (!rebuild.cuts && !rebuild.runs) {
             SwitchBack();
             Shown().Attach(string.Clone());
@@ -317,10 +257,11 @@ private:
     void AddPart(const StringRebuild& rebuild, size_t from, size_t to, bool switched = false)
     {
         const bool composite = rebuild.composite && !switched;
-        std::vector<size_t> cuts;
+        Cuts cuts;
         if (rebuild.cuts) {
-            for (const size_t cut : *rebuild.cuts) {
-                if (cut >= from && (cut < to || (cut == to && to == rebuild.value.size())))
+            for (const Cut& cut : *rebuild.cuts) {
+                if (cut.offset >= from &&
+                    (cut.offset < to || (cut.offset == to && to == rebuild.value.size())))
                     cuts.push_back(cut);
             }
         }
@@ -328,11 +269,11 @@ private:
             return;
         if (!switched)
             SwitchBack();
-        for (const size_t cut : cuts) {
-            if (cut > from)
-                Shown().Attach(StringOf(rebuild.value.substr(from, cut - from), composite));
-            Shown().Attach(std::make_unique<CPdfNumeric>(-kGapThousandths));
-            from = cut;
+        for (const Cut& cut : cuts) {
+            if (cut.offset > from)
+                Shown().Attach(StringOf(rebuild.value.substr(from, cut.offset - from), composite));
+            Shown().Attach(std::make_unique<CPdfNumeric>(-cut.thousandths));
+            from = cut.offset;
         }
         if (to > from)
             Shown().Attach(StringOf(rebuild.value.substr(from, to - from), composite));
@@ -426,8 +367,9 @@ void ApplyTextChanges(CPdfContentStream& stream)
         place[i + 1] += place[i];
     std::string values(place.back(), '\0');
     std::vector<size_t> end(place.begin(), place.end() - 1);
-    std::vector<std::pair<size_t, size_t>> gaps; // (string, offset into its value) of drawn moves
-    std::map<size_t, SwitchRuns> runs;           // only strings with characters in another font
+    std::vector<std::pair<size_t, Cut>> gaps; // (string, where in its value) of drawn moves
+    std::vector<StringDrawing> drawings(strings.size());
+    std::map<size_t, SwitchRuns> runs; // only strings with characters in another font
     const auto openRun = [&runs](size_t i) -> SwitchRun* {
         const auto found = runs.find(i);
         if (found == runs.end() || found->second.back().end != std::string::npos)
@@ -470,8 +412,13 @@ void ApplyTextChanges(CPdfContentStream& stream)
         }
         if (item.text.empty())
             return;
+        StringDrawing& drawing = drawings[i];
+        if (!drawing.firstDrawn)
+            drawing.firstDrawn = &item;
+        drawing.advance += item.x2 - item.x;
         if (item.drawnAsGap) {
-            gaps.emplace_back(i, offset);
+            // A replacement's move carries its width in thousandths as its code.
+            gaps.emplace_back(i, Cut{offset, item.code ? static_cast<int>(item.code) : kGapThousandths});
             return;
         }
         // A replacement's items carry the code they are written with.
@@ -529,8 +476,10 @@ void ApplyTextChanges(CPdfContentStream& stream)
         stringRuns.front().oldValue = oldCodes[i];
     }
     std::map<size_t, Cuts> cuts; // only strings a drawn move cuts
-    for (const auto& [i, offset] : gaps)
-        cuts[i].push_back(offset);
+    for (const auto& [i, cut] : gaps)
+        cuts[i].push_back(cut);
+    const std::vector<double> moves = LineClosingMoves(stream, drawings);
+    const auto moveOf = [&moves](size_t i) { return i < moves.size() ? moves[i] : 0.0; };
     std::vector<std::string_view> valueOf(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
         if (!shown[i])
@@ -541,13 +490,14 @@ void ApplyTextChanges(CPdfContentStream& stream)
         SetValue(*strings[i], valueOf[i], composite[i] != 0);
     }
     CloseMoves(stream);
-    if (runs.empty()) {
-        if (!cuts.empty())
-            WriteCutStrings(stream, strings, valueOf, composite, cuts);
+    bool rebuild = !cuts.empty() || !runs.empty();
+    for (const double move : moves)
+        rebuild = rebuild || move != 0.0;
+    if (!rebuild)
         return;
-    }
     std::vector<StringRebuild> rebuilds(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
+        rebuilds[i].leadingMove = moveOf(i);
         rebuilds[i].value = valueOf[i];
         rebuilds[i].composite = composite[i] != 0;
         const auto stringCuts = cuts.find(i);

@@ -17,11 +17,12 @@ inline constexpr int kGapThousandths = 250;
 // Rebuilds every shown string from its text items: composite codes as four
 // upper-case hex digits, simple codes as bytes; replaced characters carry
 // their new codes, removed ones are left out. A space drawn as a move cuts
-// its string: a Tj becomes a TJ of the parts with the move between them,
-// a TJ array takes the parts in place of the string (a ' or " string,
-// which cannot hold a move, is written whole). The moves of a TJ array
+// its string, the move written as a TJ number between the parts (a Tj
+// becomes a TJ; a ' or " becomes T* and a TJ). The moves of a TJ array
 // between strings whose characters one replacement took are written as 0.
 // Characters set in another font (TextItem::fontSwitched) split their
 // operator: the font is switched for them with Tf and back to the one in
-// effect after them.
+// effect after them. Where a replacement changed the width of a line, a
+// string placed after it on that line gets a leading TJ number that moves
+// it by the change (see LineClosingMoves).
 void ApplyTextChanges(CPdfContentStream& stream);

@@ -3,6 +3,7 @@
 
 #include "pdf/base/PdfWarning.h"
 #include "pdf/content/ContentFontAccess.h"
+#include "pdf/content/LineClosing.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/TagCharacters.h"
@@ -10,6 +11,7 @@
 #include "pdf/search/TagFinder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <string_view>
 #include <vector>
@@ -199,6 +201,58 @@ std::vector<size_t> FindOccurrence(CPdfContentStream& stream, const std::wstring
     return match;
 }
 
+double TrueEnd(const CPdfContentStream& stream, const TextItem& item)
+{
+    return TrueAlong(stream, item) + (item.x2 - item.x);
+}
+
+// Whether two items lie on one line of one text object.
+bool OnOneLine(const CPdfContentStream& stream, const TextItem& a, const TextItem& b)
+{
+    const ShownStringPlacement* pa = stream.GetPlacement(a.showIndex);
+    const ShownStringPlacement* pb = stream.GetPlacement(b.showIndex);
+    if (!pa || !pb || pa->textObject != pb->textObject || pa->dirX * pb->dirX + pa->dirY * pb->dirY < 0.99)
+        return false;
+    return std::fabs(pa->StartAcross() - pb->StartAcross()) < 0.5 * std::max(a.fontHeight, b.fontHeight);
+}
+
+// How wide a space is drawn as a move in the font of `carrier`, which has
+// no space glyph, in thousandths of its size: as wide as a gap between the
+// words of the old text, or else of its line, or else a common word space.
+int GapThousandths(const CPdfContentStream& stream, const TextEditOrder& order,
+                   const std::vector<TextItem>& items, const std::vector<size_t>& match,
+                   const TextItem& carrier)
+{
+    const ShownStringPlacement* placement = stream.GetPlacement(carrier.showIndex);
+    const double unit = placement ? std::fabs(static_cast<double>(placement->unit)) : 0.0;
+    if (unit <= 0)
+        return kGapThousandths;
+    const auto thousandths = [&](const TextItem& before, const TextItem& after) {
+        const double gap = TrueAlong(stream, after) - TrueEnd(stream, before);
+        // A gap of a word, not a jump to a column or back over a letter.
+        if (!after.spaceBefore || !(gap > 0.1 * after.fontHeight) || gap > after.fontHeight)
+            return 0;
+        return static_cast<int>(std::lround(gap / unit));
+    };
+    for (size_t k = 1; k < match.size(); ++k) {
+        if (const int gap = thousandths(items[order.items[match[k - 1]]], items[order.items[match[k]]]))
+            return gap;
+    }
+    const TextItem* before = nullptr;
+    for (size_t k = 0; k < order.items.size(); ++k) {
+        const TextItem& item = items[order.items[k]];
+        if (item.text.empty() || item.modified)
+            continue;
+        if (before && item.font == carrier.font && OnOneLine(stream, item, carrier) &&
+            OnOneLine(stream, *before, item)) {
+            if (const int gap = thousandths(*before, item))
+                return gap;
+        }
+        before = &item;
+    }
+    return kGapThousandths;
+}
+
 // Puts `newText` in the place of the matched items: they are emptied, and
 // items with the new text's codes go in their place, in the string of the
 // carrier item (the first one, or the one CarrierItem picks). With `font`
@@ -216,7 +270,21 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         carrier.font = font;
         carrier.composite = false;
     }
-    rect.x1 = rect.oldX1 = first.x;
+    const TextItem last = items[order.items[match.back()]];
+    const ShownStringPlacement* firstPlacement = stream.GetPlacement(first.showIndex);
+    const ShownStringPlacement* carrierPlacement = stream.GetPlacement(carrier.showIndex);
+    // Where the old text began and ended along its line, true to the page
+    // (kerning and word moves inside it included).
+    const double oldStart = TrueAlong(stream, first);
+    const double oldWidth = TrueEnd(stream, last) - oldStart;
+    const double charSpacing = carrierPlacement ? carrierPlacement->charSpacing : 0.0;
+    const double wordSpacing = carrierPlacement ? carrierPlacement->wordSpacing : 0.0;
+    int gapThousandths = -1; // measured when the first space needs it
+    // New items are placed as if the interpreter had read them where the old
+    // text began, so that their true positions follow as for any item.
+    const double carrierRunStart = carrierPlacement ? carrierPlacement->runStart : 0.0;
+    const double carrierStart = carrierPlacement ? carrierPlacement->StartAlong() : 0.0;
+    const double runAtStart = carrierRunStart + (oldStart - carrierStart);
     rect.y1 = rect.oldY1 = first.y;
     rect.y2 = rect.oldY2 = first.y2;
     std::vector<std::uint32_t> addedItems;
@@ -225,7 +293,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     for (size_t at = 0; at < newText.size();) {
         double width = 0.0;
         size_t taken = 1;
-        const std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width) : 0;
+        std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width) : 0;
         const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && carrier.font;
         if (code == 0 && !gap) {
             // The font cannot show it.
@@ -250,13 +318,31 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
             }
         }
         at += taken;
+        double advance = 0.0;
         if (gap) {
-            // A font without any space glyph (TeX's): the space is a move.
+            // A font without any space glyph (TeX's): the space is a move,
+            // as wide as the words' gaps; its thousandths ride in the code.
+            if (gapThousandths < 0)
+                gapThousandths = std::clamp(GapThousandths(stream, order, items, match, carrier), 1, 2000);
             units[0] = u' ';
             length = 1;
-            width = kGapThousandths / 1000.0;
+            code = static_cast<std::uint32_t>(gapThousandths);
+            advance = carrierPlacement
+                          ? gapThousandths * std::fabs(static_cast<double>(carrierPlacement->unit))
+                          : gapThousandths / 1000.0 * carrier.fontHeight;
+        } else {
+            advance = width * carrier.fontHeight + charSpacing +
+                      (code == 32 && !carrier.composite ? wordSpacing : 0.0);
         }
-        TextItem item;
+        TextItem item = carrier;
+        item.x = runAtStart + newWidth;
+        item.x2 = item.x + advance;
+        if (item.runsAcrossRotation) {
+            item.runOrder = item.x;
+            item.x = carrier.x;
+            item.x2 = carrier.x2;
+        }
+        item.hiddenSpace = false;
         item.text = stream.GetItemTexts().Make(units, length);
         item.code = static_cast<std::uint16_t>(code);
         item.drawnAsGap = gap;
@@ -270,13 +356,11 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         addedItems.push_back(static_cast<std::uint32_t>(items.size()));
         addedChars.push_back(NormalizeTagChar(static_cast<wchar_t>(units[0])));
         items.push_back(std::move(item));
-        newWidth += width * carrier.fontHeight;
+        newWidth += advance;
     }
 
-    double oldWidth = 0.0;
     for (const size_t m : match) {
         TextItem& item = items[order.items[m]];
-        oldWidth += item.x2 - item.x;
         item.text.clear();
         item.modified = true;
         item.fontSwitched = font != nullptr;
@@ -292,6 +376,25 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     order.chars.insert(order.chars.begin() + at, addedChars.begin(), addedChars.end());
     stream.MarkTextChanged();
 
+    // The text after the new one on its line moves with it.
+    if (firstPlacement) {
+        CPdfContentStream::LineShift shift;
+        shift.textObject = firstPlacement->textObject;
+        shift.dirX = firstPlacement->dirX;
+        shift.dirY = firstPlacement->dirY;
+        shift.across = firstPlacement->StartAcross();
+        shift.height = first.fontHeight;
+        shift.oldStart = oldStart;
+        shift.oldEnd = oldStart + oldWidth;
+        shift.delta = newWidth - oldWidth;
+        stream.AddLineShift(shift);
+    }
+    // The boxes on the page: along x where the line runs along x, else
+    // along the items' own positions.
+    const bool alongX = firstPlacement && !first.runsAcrossRotation && firstPlacement->dirX > 0.99;
+    rect.x1 = rect.oldX1 =
+        alongX ? firstPlacement->startX + (first.x - firstPlacement->runStart) * firstPlacement->dirX
+               : first.x;
     rect.x2 = rect.x1 + newWidth;
     rect.oldX2 = rect.oldX1 + oldWidth;
     return rect;

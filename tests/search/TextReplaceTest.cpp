@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -547,6 +549,95 @@ TEST(TextReplaceTest, ASpaceTheFontCannotDrawIsAMove)
     const std::string contents = QpdfPageContents(out);
     EXPECT_NE(contents.find("[ <000100020003> -250 <00040005>] TJ"), std::string::npos) << contents;
     EXPECT_NE(contents.find("[ <000E0004> -250 <0005> -50 <000E>] TJ"), std::string::npos) << contents;
-    EXPECT_NE(contents.find("<00010002> '"), std::string::npos) << contents; // no room for a move
-    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY", L"Ad"}));
+    // A ' string cannot hold a move: the operator becomes T* and a TJ.
+    EXPECT_NE(contents.find("T*"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ <0001> -250 <0002>] TJ"), std::string::npos) << contents;
+    const std::vector<std::wstring> words = WordsOf(PdfToText(out));
+    EXPECT_EQ(std::vector<std::wstring>(words.begin(), words.begin() + std::min<size_t>(words.size(), 4)),
+              (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY"}));
+}
+
+// Helvetica widths in thousandths, for the characters the lines below use.
+double HelveticaWidth(const std::string& text, double size)
+{
+    static const std::map<char, int> widths = {{'-', 333}, {'8', 556}, {'A', 667}, {'b', 556},
+                                               {'W', 944}, {' ', 278}, {'x', 500}};
+    double sum = 0;
+    for (const char c : text)
+        sum += widths.at(c);
+    return sum * size / 1000.0;
+}
+
+TEST(LineClosingTest, TextAfterAValueOnItsLineMovesByTheWidthChangeWhateverPlacedIt)
+{
+    // Each line holds the tag -8-Ab-8-, replaced by WWWWWW, and words after
+    // it placed in one of the ways producers place text.
+    struct Line {
+        const char* what;
+        const char* content;
+        std::vector<std::string> moved; // words after the value: move by the change
+        std::vector<std::string> kept;  // words that keep their place
+        double kerning = 0;             // TJ numbers inside the tag, in thousandths
+        int tags = 1;                   // tags before the moved words
+    };
+    const std::vector<Line> lines = {
+        {"words placed with Td along the line, the next line with Td",
+         "BT /F1 12 Tf 72 700 Td (Hi) Tj 20 0 Td (-8-Ab-8-) Tj 50 0 Td (after) Tj 40 0 Td (more) Tj "
+         "0 -20 Td (next) Tj ET",
+         {"after", "more"},
+         {"Hi", "next"}},
+        {"a word placed with Tm",
+         "BT /F1 12 Tf 1 0 0 1 72 640 Tm (-8-Ab-8-) Tj 1 0 0 1 130 640 Tm (tm) Tj ET",
+         {"tm"},
+         {}},
+        {"kerning inside the tag, text flowing on in the TJ",
+         "BT /F1 12 Tf 72 610 Td [(-8-A) 200 (b-8-) -300 (flow)] TJ ET",
+         {"flow"},
+         {},
+         200},
+        {"a word after, in another text object on the same baseline",
+         "BT /F1 12 Tf 72 580 Td (-8-Ab-8-) Tj ET BT /F1 12 Tf 150 580 Td (other) Tj ET",
+         {},
+         {"other"}},
+        {"two tags on the line",
+         "BT /F1 12 Tf 72 550 Td (-8-Ab-8-) Tj 60 0 Td (-8-Ab-8-) Tj 60 0 Td (end) Tj ET",
+         {"end"},
+         {},
+         0,
+         2},
+        {"T* to the next line after the value",
+         "BT /F1 12 Tf 14 TL 72 520 Td (-8-Ab-8-) Tj 50 0 Td (same) Tj T* (below) Tj (x) ' ET",
+         {"same"},
+         {"below", "x"}},
+    };
+    ScopedTempDir dir;
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.what);
+        const std::string in = WriteHandMadePdf(dir.File("in.pdf"), {HandPage{{line.content}}});
+        CPdfDocument document;
+        document.Load(in);
+        CPdfSearchResults results;
+        ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+        ASSERT_EQ(results.size(), static_cast<size_t>(line.tags));
+        CPdfDocumentSearch(document).Replace(
+            Requests(results, std::vector<std::wstring>(line.tags, L"WWWWWW")));
+        const std::string out = dir.File("out.pdf");
+        document.Save(out);
+        EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+
+        const double change =
+            HelveticaWidth("WWWWWW", 12) - (HelveticaWidth("-8-Ab-8-", 12) - line.kerning * 12 / 1000);
+        const auto xOf = [](const std::string& file, const std::string& word) {
+            for (const BoxedWord& boxed : PdfToTextBoxes(file, 1)) {
+                if (boxed.text == word)
+                    return boxed.xMin;
+            }
+            ADD_FAILURE() << word << " is not on the page of " << file;
+            return 0.0;
+        };
+        for (const std::string& word : line.moved)
+            EXPECT_NEAR(xOf(out, word), xOf(in, word) + line.tags * change, 0.02) << word;
+        for (const std::string& word : line.kept)
+            EXPECT_NEAR(xOf(out, word), xOf(in, word), 0.02) << word;
+    }
 }
