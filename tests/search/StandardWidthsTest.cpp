@@ -3,9 +3,13 @@
 // the value's letters stand apart. Hand-made pages for the rules, and a
 // Ghostscript book as a publisher makes it.
 
+#include "pdf/content/PageFonts.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/fonts/PdfFont.h"
+#include "pdf/fonts/PdfFontSet.h"
+#include "pdf/objects/PdfDictionary.h"
 #include "pdf/search/PdfDocumentSearch.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
@@ -274,8 +278,18 @@ TEST(StandardWidthsTest, ThePageInEditKeepsItsEditsAndOtherPagesSeeTheNewWidths)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(pages.GetPageContentStream(2), nullptr);
 
+    // The page's fonts, with what their codes decode to.
+    CPdfDictionary* resources = document.GetResources(*document.GetPage(1));
+    const std::shared_ptr<CPageFonts> fonts =
+        pages.GetContentCache().GetFontSet(document, *document.LookupDictionary(*resources, "Font"));
+    CPdfFont* font = fonts->GetSet().FindByTag("F1");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(fonts->CodesOf(*font).codes['Q'].width, 0.0);
+
     ReplacementRect rect = ReplaceText(*first, L"-8-Tag-8-", L"Quiz");
     EXPECT_NEAR(rect.x2 - rect.x1, Advance(kHelvetica, "Quiz", 20), 1e-9);
+    EXPECT_DOUBLE_EQ(font->GetCharWidth('Q'), 0.778);
+    EXPECT_DOUBLE_EQ(fonts->CodesOf(*font).codes['Q'].width, 0.778);
     ASSERT_EQ(pages.GetContentCache().Find(1), first);
     EXPECT_EQ(pages.GetContentCache().Find(2), nullptr); // read with the font before it changed
     rect = ReplaceText(*first, L"-8-Two-8-", L"Jxv");
