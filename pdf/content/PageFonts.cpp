@@ -1,6 +1,7 @@
 #include "pdf/content/PageFonts.h"
 
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/fonts/PdfFont.h"
 #include "pdf/fonts/PdfFontSet.h"
 
 CPageFonts::CPageFonts(std::unique_ptr<CPdfFontSet> set) : m_set(std::move(set)) {}
@@ -18,6 +19,12 @@ const CPageFonts::SimpleFontCodes& CPageFonts::CodesOf(CPdfFont& font)
         codes->codes[code] = ContentFontAccess::Decode(font, code, codes->longTexts[code]);
     m_codes.emplace_back(&font, std::move(codes));
     return *m_codes.back().second;
+}
+
+void CPageFonts::ForgetDecoded(int objectNumber)
+{
+    std::erase_if(m_codes,
+                  [&](const auto& known) { return known.first->GetId().GetNumber() == objectNumber; });
 }
 
 bool CPageFonts::CoversBasicSet(CPdfFont& font)

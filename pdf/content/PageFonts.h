@@ -25,6 +25,9 @@ public:
 
     CPdfFontSet& GetSet() const { return *m_set; }
     const SimpleFontCodes& CodesOf(CPdfFont& font);
+    // Forgets what the fonts of that object decoded to: their widths
+    // changed. Pages kept with this set decode them again when asked.
+    void ForgetDecoded(int objectNumber);
     // CPdfContentStream::CoversBasicSet, asked once per font.
     bool CoversBasicSet(CPdfFont& font);
 

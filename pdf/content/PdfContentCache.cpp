@@ -143,6 +143,9 @@ void CPdfContentCache::ForgetFont(int objectNumber)
             ++set;
             continue;
         }
+        // Changed pages keep the set: it must not answer with what the
+        // font decoded to before.
+        set->second->ForgetDecoded(objectNumber);
         const CPdfFontSet* fonts = &set->second->GetSet();
         for (size_t i = m_streams.size(); i-- > 0;) {
             CPdfContentStream& stream = *m_streams[i].stream;

@@ -55,7 +55,8 @@ public:
     // record: its content or resources changed.
     void ForgetPage(int page);
     // Forgets the font sets that hold the font object, and the unchanged
-    // pages read with them: the font changed.
+    // pages read with them: the font changed. The changed pages keep their
+    // set, which decodes the font's codes afresh.
     void ForgetFont(int objectNumber);
     void Clear();
     int GetCount() const { return static_cast<int>(m_streams.size()); }

@@ -138,6 +138,12 @@ double CPdf8BitFont::GetCharWidth(uint32_t code) const
     return code < 256 ? m_widths[code] : 0;
 }
 
+void CPdf8BitFont::SetCharWidth(uint32_t code, double width)
+{
+    if (code < 256)
+        m_widths[code] = width;
+}
+
 const char* CPdf8BitFont::GetCharName(uint32_t code) const
 {
     return code < 256 ? m_glyphNames[code] : nullptr;

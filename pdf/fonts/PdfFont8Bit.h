@@ -26,6 +26,10 @@ public:
     double GetCharWidth(uint32_t code) const override;
     const char* GetCharName(uint32_t code) const override;
 
+    // Sets a code's advance (text space units) in a font already built: a
+    // width an edit has since written into the dictionary's /Widths.
+    void SetCharWidth(uint32_t code, double width);
+
     bool HasEncoding() const { return m_hasEncoding; }
     const CCharCodeToUnicode* GetToUnicode() const { return m_toUnicode.get(); }
     // Type 3 only (borrowed from the document, may be null).

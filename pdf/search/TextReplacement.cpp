@@ -8,6 +8,7 @@
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/TagCharacters.h"
 #include "pdf/fonts/PdfFont.h"
+#include "pdf/search/StandardWidths.h"
 #include "pdf/search/TagFinder.h"
 
 #include <algorithm>
@@ -294,6 +295,8 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         double width = 0.0;
         size_t taken = 1;
         std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width) : 0;
+        if (code != 0)
+            GiveStandardWidth(stream, *carrier.font, code, width); // when the producer gave it none
         const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && carrier.font;
         if (code == 0 && !gap) {
             // The font cannot show it.
