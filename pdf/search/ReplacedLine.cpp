@@ -3,6 +3,7 @@
 
 #include "pdf/search/TextReplacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,9 +15,10 @@ constexpr double kEdgeTolerance = 1.0;
 // In font heights: the middle of a line's letters, which a link over the
 // line covers and a link on the next or last line does not.
 constexpr double kLineMiddle = 0.35;
-// In font heights: how far below the baseline an underline may lie (a
-// descender's depth), how high a strike-through, and how thick either is.
-constexpr double kUnderlineDepth = 0.3;
+// In font heights: how far below the baseline an underline may lie (TeX
+// rules it under the deepest descender, 0.37 of the size below), how high
+// a strike-through, and how thick either is.
+constexpr double kUnderlineDepth = 0.45;
 constexpr double kStrikeHeight = 0.6;
 constexpr double kStrokeThickness = 0.2;
 
@@ -62,12 +64,11 @@ bool CReplacedLine::Decorates(double low, double high) const
 
 double CReplacedLine::MovedStart(double along) const
 {
-    if (along <= kEdgeTolerance)
-        return along; // before the text, or where it starts
-    if (along >= m_oldWidth - kEdgeTolerance)
-        return along + m_newWidth - m_oldWidth; // after it: the rest of the line moves
-    // Inside the old text: the same share of the new one.
-    return m_oldWidth > 0 ? along * m_newWidth / m_oldWidth : along;
+    if (along >= m_oldWidth - kEdgeTolerance && along > kEdgeTolerance)
+        return along + m_newWidth - m_oldWidth; // after the text: the rest of the line moves
+    // Before the text, or inside it (a producer's measure of where it starts
+    // differs from ours): it stays, within the new text.
+    return along <= kEdgeTolerance ? along : std::min(along, m_newWidth);
 }
 
 double CReplacedLine::MovedEnd(double along) const

@@ -9,7 +9,7 @@ struct ReplacementRect;
 // Positions are measured from the old text's first character: `along` the
 // direction the text reads in, `across` towards the top of its glyphs.
 // Along the line, what lies before the text stays, what lies after its old
-// end moves by the change in width, and an edge at the old end (or inside
+// end moves by the change in width, and an end at the old end (or inside
 // the old text) goes to the new text's end.
 class CReplacedLine {
 public:
@@ -34,7 +34,7 @@ public:
     bool Decorates(double low, double high) const;
 
     // Where a box's edge that lies `along` the line moves to: its start
-    // (near) edge and its end (far) edge.
+    // edge (the one first in reading order) and its end edge.
     double MovedStart(double along) const;
     double MovedEnd(double along) const;
 

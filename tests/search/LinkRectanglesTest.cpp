@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -201,6 +203,54 @@ TEST(AdjustLinkRectanglesTest, QuadPointsFollowTheirLine)
     EXPECT_EQ(
         AnnotationNumbers(document, 1, "QuadPoints"),
         (std::vector<double>{100, 697, 180, 697, 180, 711, 100, 711, 60, 683, 120, 683, 120, 697, 60, 697}));
+}
+
+TEST(AdjustLinkRectanglesTest, TurnedPageFollowsThroughSearchAndReplace)
+{
+    // Upright for the reader of a page turned by 90: the line runs up the
+    // page, its underline lies to its right. Both the link and the
+    // underline reach 10 past the tag.
+    const double oldWidth = 12 * (4 * 0.333 + 2 * 0.556 + 0.667 + 0.222 + 0.278 + 0.556); // "-8-Site-8-"
+    const double newWidth = 12 * (3 * 0.944 + 0.278);                                     // "WWW."
+    char content[160];
+    std::snprintf(content, sizeof content,
+                  "BT /F1 12 Tf 0 1 -1 0 300 100 Tm (-8-Site-8-) Tj ET 301 100 0.6 %.3f re f", oldWidth + 10);
+    char rect[80];
+    std::snprintf(rect, sizeof rect, "[288 100 303 %.3f]", 100 + oldWidth + 10);
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(
+        WriteObjectsPdf(dir.File("turned.pdf"),
+                        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Contents 4 0 R "
+                         "/Resources << /Font "
+                         "<< /F1 5 0 R >> >> /Annots [6 0 R] >>",
+                         StreamBody(content),
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                         LinkAnnotation(rect, "(http://a)")}));
+    CPdfSearchRequest request;
+    request.openBracket = "-8-";
+    request.closeBracket = "-8-";
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {request}));
+    ASSERT_EQ(results.size(), 1u);
+    std::vector<CPdfReplacementRequest> requests = {CPdfReplacementRequest(*results[0])};
+    requests[0].replacement = L"WWW.";
+    CPdfDocumentSearch(document).Replace(requests);
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+
+    const std::vector<std::vector<double>> rects = JsonLinkRects(out);
+    ASSERT_EQ(rects.size(), 1u);
+    ASSERT_EQ(rects[0].size(), 4u);
+    EXPECT_NEAR(rects[0][3], 100 + newWidth + 10, 1e-3);
+    std::istringstream contents(QpdfPageContents(out));
+    std::vector<std::string> tokens;
+    for (std::string token; contents >> token;)
+        tokens.push_back(token);
+    const auto re = std::find(tokens.begin(), tokens.end(), "re");
+    ASSERT_GE(re - tokens.begin(), 4);
+    EXPECT_NEAR(std::stod(*(re - 1)), newWidth + 10, 1e-3);
 }
 
 TEST(AdjustLinkRectanglesTest, LibreOfficeLinkGoingOnAfterItsTagKeepsItsWords)

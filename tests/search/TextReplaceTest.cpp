@@ -346,10 +346,10 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
     ScopedTempDir dir;
     CPdfDocument document;
     // The link's bottom edge lies 2 below the text; one underline 1.5
-    // below (widened), one 4 below (left alone).
+    // below (widened), one 8 below, where the next line begins (left alone).
     document.Load(WriteLinkedPage(
         dir.File("u.pdf"),
-        "BT /F1 12 Tf 80 650 Td (-8-Site-8-) Tj ET 80 648.5 60.0 0.5 re f 80 646 60 0.5 re f",
+        "BT /F1 12 Tf 80 650 Td (-8-Site-8-) Tj ET 80 648.5 60.0 0.5 re f 80 642 60 0.5 re f",
         "[6 0 R 7 0 R 8 0 R 9 0 R 5]",
         {LinkAnnotation("[80 648 130 662]", "(http://a)"), LinkAnnotation("[300 100 400 112]", "(http://b)"),
          // Rectangles that are not four numbers are left alone.
@@ -378,7 +378,7 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
     char widened[64];
     std::snprintf(widened, sizeof widened, "80 648.500000 %f 0.500000 re", 60 + newWidth - oldWidth);
     EXPECT_NE(contents.find(widened), std::string::npos) << contents;
-    EXPECT_NE(contents.find("80 646 60 0.500000 re"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("80 642 60 0.500000 re"), std::string::npos) << contents;
 }
 
 TEST(SearchEntryPointsTest, ProgressStepsInOrder)
