@@ -15,6 +15,10 @@ constexpr double kEdgeTolerance = 1.0;
 // In font heights: the middle of a line's letters, which a link over the
 // line covers and a link on the next or last line does not.
 constexpr double kLineMiddle = 0.35;
+// In font heights: the tallest link that is still a link over words of the
+// line (one box may span a link's two lines); a taller one is an area of
+// the page (a picture, the whole page) that the text does not shape.
+constexpr double kLinkHeight = 3.0;
 // In font heights: how far below the baseline an underline may lie (TeX
 // rules it under the deepest descender, 0.37 of the size below), how high
 // a strike-through, and how thick either is.
@@ -51,7 +55,7 @@ CReplacedLine::CReplacedLine(const ReplacementRect& rect, int rotation)
 bool CReplacedLine::Covers(double low, double high) const
 {
     const double middle = kLineMiddle * m_height;
-    return low <= middle && middle <= high;
+    return low <= middle && middle <= high && high - low <= kLinkHeight * m_height;
 }
 
 bool CReplacedLine::Decorates(double low, double high) const

@@ -27,7 +27,7 @@ public:
     double DirY() const { return m_dirY; }
 
     // Whether a box spanning [low, high] across the line covers the line's
-    // text (a link over it), not a line above or below.
+    // text (a link over it), not a line above or below nor a large area.
     bool Covers(double low, double high) const;
     // Whether a mark spanning [low, high] across the line is a thin stroke
     // drawn under or through the text (an underline, a strike-through).

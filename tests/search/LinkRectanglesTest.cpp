@@ -142,6 +142,7 @@ TEST(AdjustLinkRectanglesTest, LinksOfTheLineFollowTheNewWidth)
         {"before it on the line", 0, 100, 700, 50, "[40 697 99.5 711]", {40, 697, 99.5, 711}},
         {"on the line below", 0, 100, 700, 50, "[100 684 130 697]", {100, 684, 130, 697}},
         {"on the line above", 0, 100, 700, 50, "[100 711 130 725]", {100, 711, 130, 725}},
+        {"over the whole page", 0, 100, 700, 50, "[0 0 612 792]", {0, 0, 612, 792}},
         {"corners given the other way", 0, 100, 700, 50, "[130 711 100 697]", {150, 711, 100, 697}},
         {"not four numbers", 0, 100, 700, 50, "[100 697 /x 711]", {100, 697, 711}},
         // Turned pages: the reader's line runs up the page (90), right to
