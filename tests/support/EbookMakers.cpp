@@ -88,6 +88,7 @@ const std::string& LibreOfficeEbook()
 
 std::string GhostscriptEbook(const std::string& dir)
 {
+    // The link covers the website tag, as a publishing tool sizes it.
     const std::string ps =
         "%!PS\n"
         "<< /NeverEmbed [/Helvetica /Times-Roman] >> setdistillerparams\n"
@@ -98,8 +99,8 @@ std::string GhostscriptEbook(const std::string& dir)
         "(-8-Website-8-) show\n"
         "ux uy 1.5 sub (-8-Website-8-) stringwidth pop 0.6 rectfill\n"
         "72 660 moveto ({--Product--} and 8-Code-8 end) show\n"
-        "[ /Rect [ 100 677 180 690 ] /Action << /Subtype /URI /URI (http://example.com/?a=-8-AffId-8-) >> "
-        "/Border [0 0 0] /Subtype /Link /ANN pdfmark\n"
+        "[ /Rect [ ux uy 3 sub ux (-8-Website-8-) stringwidth pop add uy 10 add ] /Action << /Subtype /URI "
+        "/URI (http://example.com/?a=-8-AffId-8-) >> /Border [0 0 0] /Subtype /Link /ANN pdfmark\n"
         "showpage\n"
         "/Times-Roman findfont 14 scalefont setfont\n"
         "72 700 moveto (Page two: -8-Your Name-8-.) show\n"
