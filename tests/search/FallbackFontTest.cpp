@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -239,7 +240,7 @@ TEST(FallbackFont, TheFontJobsFontWithAGreekValue)
 }
 
 // The chooser is asked once per style of tag font, with that style; a
-// style it has no font for leaves the characters out, and says so.
+// style whose font cannot be used leaves the characters out, and says so.
 TEST(FallbackFont, TheChooserIsAskedOncePerStyle)
 {
     ScopedTempDir dir;
@@ -253,7 +254,7 @@ TEST(FallbackFont, TheChooserIsAskedOncePerStyle)
     ASSERT_TRUE(branding.Search());
     branding.SetFallbackFontChooser([&asked](const FallbackFontStyle& style) {
         asked.push_back(style);
-        return style.serif ? kSerifBold : std::string();
+        return style.serif ? kSerifBold : kFonts + "NoSuchFont.ttf";
     });
     const std::string output = dir.File("out.pdf");
     ASSERT_TRUE(
@@ -270,6 +271,12 @@ TEST(FallbackFont, TheChooserIsAskedOncePerStyle)
     EXPECT_EQ(uses[1].tag, L"Shop");
     EXPECT_EQ(uses[1].fallbackCharacters, L"");
     EXPECT_EQ(uses[1].missingCharacters, L"\u00C5");
+    std::vector<std::string> warnings;
+    for (const PdfWarning& warning : branding.GetDocument().GetWarnings())
+        warnings.push_back(warning.text);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "Fallback font cannot be used: Cannot open the font file"),
+              warnings.end());
     EXPECT_TRUE(QpdfChecks(output));
     const std::vector<std::string> lines = Lines(PdfToText(output));
     ASSERT_GE(lines.size(), 3u);
