@@ -98,8 +98,11 @@ CPdfFallbackFont* CFallbackFontChoice::FontFor(const FallbackFontStyle& style)
     const std::string path = m_chooser ? m_chooser(style) : std::string();
     if (path.empty())
         return font;
+    // A file that could not be used stays in the map without a font, so
+    // that it is tried (and told of) once.
+    const bool tried = m_fontOfFile.count(path) != 0;
     std::unique_ptr<CPdfFallbackFont>& ofFile = m_fontOfFile[path];
-    if (!ofFile) {
+    if (!ofFile && !tried) {
         try {
             ofFile = std::make_unique<CPdfFallbackFont>(m_document, path);
         } catch (const PdfExcpt& error) {
@@ -132,6 +135,8 @@ FallbackGlyph CFallbackFontChoice::GlyphFor(int page, const CPdfFont* tagFont, s
 
 void CFallbackFontChoice::Finish()
 {
-    for (auto& [path, font] : m_fontOfFile)
-        font->Finish();
+    for (auto& [path, font] : m_fontOfFile) {
+        if (font)
+            font->Finish();
+    }
 }
