@@ -108,7 +108,8 @@ for key, item in objects.items():
         checked += 1
 print("checked", checked)
 )";
-    const std::string script = std::filesystem::temp_directory_path() / "tagsmith-check-drawn-glyphs.py";
+    // Beside the file: tests running at once each write their own.
+    const std::string script = std::filesystem::path(file).parent_path() / "check-drawn-glyphs.py";
     WriteFileBytes(script, kScript);
     const CommandResult result = RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " +
                                             ShellQuote(file) + " " + ShellQuote(name));
