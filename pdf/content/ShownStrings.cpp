@@ -112,6 +112,7 @@ struct SwitchRun {
     size_t begin = 0;
     size_t end = std::string::npos;
     CPdfFont* font = nullptr;
+    bool composite = false; // the run's codes are the four hex digits of a composite font's
     CPdfFont* oldFont = nullptr;
     std::string oldValue;
     double scale = 1.0; // of the Tf size, for a Type 3 old font
@@ -245,7 +246,7 @@ private:
                 Shown().Attach(StringOf(run.oldValue, rebuild.composite));
             } else {
                 SwitchTo(run);
-                AddPart(rebuild, run.begin, run.end, true);
+                AddPart(rebuild, run.begin, run.end, &run);
             }
             from = run.end;
         }
@@ -254,9 +255,9 @@ private:
 
     // The value between two offsets, cut by its moves; in the font of the
     // string unless it is a switched run's.
-    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, bool switched = false)
+    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, const SwitchRun* switched = nullptr)
     {
-        const bool composite = rebuild.composite && !switched;
+        const bool composite = switched ? switched->composite : rebuild.composite;
         Cuts cuts;
         if (rebuild.cuts) {
             for (const Cut& cut : *rebuild.cuts) {
@@ -390,6 +391,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
             if (item.text.empty()) {
                 // One the new characters stand in for (before or after them).
                 switchedFrom.push_back(&item);
+                composite[i] = composite[i] || item.composite;
                 std::string& codes = oldCodes[i];
                 codes += item.composite
                              ? std::string{kHex[(item.code >> 12) & 15], kHex[(item.code >> 8) & 15],
@@ -403,6 +405,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
                 SwitchRun opened;
                 opened.begin = offset;
                 opened.font = item.font;
+                opened.composite = item.composite;
                 runs[i].push_back(std::move(opened));
                 run = &runs[i].back();
             }
@@ -430,7 +433,9 @@ void ApplyTextChanges(CPdfContentStream& stream)
             at[2] = kHex[(unit >> 4) & 15];
             at[3] = kHex[unit & 15];
             end[i] += 4;
-            composite[i] = 1;
+            // A run in another font is written in that font's form.
+            if (!item.fontSwitched)
+                composite[i] = 1;
         } else {
             at[0] = static_cast<char>(unit & 0xFFu);
             end[i] += 1;

@@ -1,5 +1,6 @@
 #include "pdf/fonts/ReplacementFontObjects.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -58,4 +59,17 @@ std::string TrueTypeFontText(int fontNumber, std::string_view resourceName, std:
            "\n/Subtype /TrueType\n/Encoding /WinAnsiEncoding\n/BaseFont " + NameToken(baseFontName) +
            "\n/FontDescriptor " + std::to_string(descriptorNumber) + " 0 R\n/FirstChar 0\n/LastChar 255\n" +
            FontWidthsText(widths) + ">>\nendobj\n";
+}
+
+std::string SubsetTag(std::string_view program)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : program)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+        tag.push_back(static_cast<char>('A' + hash % 26));
+        hash /= 26;
+    }
+    return tag;
 }

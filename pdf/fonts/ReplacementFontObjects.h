@@ -24,3 +24,7 @@ std::string FontDescriptorText(int descriptorNumber, std::string_view baseFontNa
 // the codes 0 to 255, whose descriptor is object `descriptorNumber`.
 std::string TrueTypeFontText(int fontNumber, std::string_view resourceName, std::string_view baseFontName,
                              int descriptorNumber, const std::array<int, 256>& widths);
+
+// The six capital letters that name a font subset ("KTVOKY+DejaVuSerif"),
+// made from the subset's bytes: the same subset gets the same tag.
+std::string SubsetTag(std::string_view program);

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -72,7 +73,14 @@ public:
 
     // The font cut down to the glyphs of `unicodes` and .notdef. A font that
     // may not be subset keeps every glyph (and its glyph numbers).
-    std::string Subset(const std::vector<uint32_t>& unicodes) const
+    std::string Subset(const std::vector<uint32_t>& unicodes) const { return Cut(unicodes, {}, false); }
+
+    // The font cut down to .notdef and `glyphs`, each keeping its glyph id.
+    std::string SubsetKeepingIds(const std::vector<uint16_t>& glyphs) const { return Cut({}, glyphs, true); }
+
+private:
+    std::string Cut(const std::vector<uint32_t>& unicodes, const std::vector<uint16_t>& glyphs,
+                    bool keepIds) const
     {
         HbBlob blob(hb_blob_create(m_file.bytes.data(), static_cast<unsigned>(m_file.bytes.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr));
@@ -81,16 +89,21 @@ public:
         if (!input)
             Fail("Font cannot be subset");
         unsigned flags = HB_SUBSET_FLAGS_GLYPH_NAMES;
+        if (keepIds)
+            flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
         hb_set_t* unicodeSet = hb_subset_input_unicode_set(input.get());
+        hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
         if (MayNotBeSubset()) {
             flags |= HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NAME_LEGACY;
             hb_face_collect_unicodes(source.get(), unicodeSet);
             const unsigned glyphCount = hb_face_get_glyph_count(source.get());
             if (glyphCount > 0)
-                hb_set_add_range(hb_subset_input_glyph_set(input.get()), 0, glyphCount - 1);
+                hb_set_add_range(glyphSet, 0, glyphCount - 1);
         } else {
             for (const uint32_t unicode : unicodes)
                 hb_set_add(unicodeSet, unicode);
+            for (const uint16_t glyph : glyphs)
+                hb_set_add(glyphSet, glyph);
         }
         hb_subset_input_set_flags(input.get(), flags);
         hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
@@ -108,7 +121,6 @@ public:
         return std::string(data, length);
     }
 
-private:
     bool MayNotBeSubset() const { return (FT_Get_FSType_Flags(Face()) & FT_FSTYPE_NO_SUBSETTING) != 0; }
 
     // The embedding bits of OS/2 fsType. Of the usage bits 1 to 3 the least
@@ -270,24 +282,20 @@ std::string SubsetTrueType(const std::string& path, const std::vector<std::uint3
     return font.Subset(unicodes);
 }
 
-std::string WinAnsiToUnicodeCMap(const std::array<bool, 256>& codes)
+namespace {
+
+// A ToUnicode CMap of the given codespace and bfchar entries ("<code> <unicode>\n").
+std::string ToUnicodeCMapText(const char* codespace, const std::vector<std::string>& entries)
 {
-    std::vector<std::string> entries;
-    for (int code = 0; code < 256; ++code) {
-        const char32_t unicode = UnicodeOfWinAnsiCode(code);
-        if (codes[static_cast<size_t>(code)] && unicode != 0)
-            entries.push_back("<" + HexByte(static_cast<unsigned>(code)) + "> <" +
-                              HexUnit(static_cast<unsigned>(unicode)) + ">\n");
-    }
     std::string text = "/CIDInit /ProcSet findresource begin\n"
                        "12 dict begin\n"
                        "begincmap\n"
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                        "/CMapName /Adobe-Identity-UCS def\n"
                        "/CMapType 2 def\n"
-                       "1 begincodespacerange\n"
-                       "<00> <FF>\n"
-                       "endcodespacerange\n";
+                       "1 begincodespacerange\n";
+    text += codespace;
+    text += "\nendcodespacerange\n";
     // A bfchar block holds at most 100 entries.
     for (size_t first = 0; first < entries.size(); first += 100) {
         const size_t count = std::min<size_t>(100, entries.size() - first);
@@ -301,4 +309,103 @@ std::string WinAnsiToUnicodeCMap(const std::array<bool, 256>& codes)
             "end\n"
             "end\n";
     return text;
+}
+
+} // namespace
+
+std::string WinAnsiToUnicodeCMap(const std::array<bool, 256>& codes)
+{
+    std::vector<std::string> entries;
+    for (int code = 0; code < 256; ++code) {
+        const char32_t unicode = UnicodeOfWinAnsiCode(code);
+        if (codes[static_cast<size_t>(code)] && unicode != 0)
+            entries.push_back("<" + HexByte(static_cast<unsigned>(code)) + "> <" +
+                              HexUnit(static_cast<unsigned>(unicode)) + ">\n");
+    }
+    return ToUnicodeCMapText("<00> <FF>", entries);
+}
+
+std::string GlyphIdToUnicodeCMap(const std::map<std::uint16_t, std::uint32_t>& unicodes)
+{
+    std::vector<std::string> entries;
+    for (const auto& [glyph, unicode] : unicodes) {
+        std::string value;
+        if (unicode > 0xFFFF && unicode <= 0x10FFFF) {
+            value = HexUnit(0xD800 + ((unicode - 0x10000) >> 10)) +
+                    HexUnit(0xDC00 + ((unicode - 0x10000) & 0x3FF));
+        } else if (unicode <= 0xFFFF) {
+            value = HexUnit(unicode);
+        } else {
+            continue; // no Unicode value
+        }
+        entries.push_back("<" + HexUnit(glyph) + "> <" + value + ">\n");
+    }
+    return ToUnicodeCMapText("<0000> <FFFF>", entries);
+}
+
+// --- CGlyphIdFont ------------------------------------------------------------
+
+namespace {
+
+const char* const kGlyphIdContext = "CGlyphIdFont";
+
+} // namespace
+
+struct CGlyphIdFont::Impl {
+    explicit Impl(const std::string& path) : font(path, kGlyphIdContext) {}
+
+    CEmbeddableFont font;
+    TrueTypeEmbedding description;
+    std::string familyName;
+};
+
+CGlyphIdFont::CGlyphIdFont(const std::string& path) : m_impl(std::make_unique<Impl>(path))
+{
+    const FT_Face face = m_impl->font.Face();
+    // ReadWinAnsiGlyphs selects the Unicode map, which GlyphFor reads; a
+    // font drawing no Windows-1252 character (Greek alone) is fine here.
+    const std::vector<WinAnsiGlyph> glyphs = ReadWinAnsiGlyphs(face, kGlyphIdContext);
+    m_impl->description = DescribeFont(face, glyphs);
+    if (m_impl->description.postScriptName.empty())
+        m_impl->font.Fail("Font has no name");
+    m_impl->familyName = face->family_name != nullptr ? LineSafe(face->family_name, true) : "";
+}
+
+CGlyphIdFont::~CGlyphIdFont() = default;
+
+std::uint16_t CGlyphIdFont::GlyphFor(std::uint32_t unicode) const
+{
+    const FT_UInt glyph = FT_Get_Char_Index(m_impl->font.Face(), unicode);
+    // Codes are two bytes: a glyph beyond them cannot be shown.
+    return glyph <= 0xFFFF ? static_cast<std::uint16_t>(glyph) : 0;
+}
+
+int CGlyphIdFont::AdvanceOf(std::uint16_t glyph) const
+{
+    const FT_Face face = m_impl->font.Face();
+    // Unscaled, the advance comes in font units (from hmtx, no outline loaded).
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
+        return 0;
+    return Thousandths(advance, face->units_per_EM);
+}
+
+int CGlyphIdFont::GlyphCount() const
+{
+    return static_cast<int>(m_impl->font.Face()->num_glyphs);
+}
+
+const TrueTypeEmbedding& CGlyphIdFont::Description() const
+{
+    return m_impl->description;
+}
+
+const std::string& CGlyphIdFont::FamilyName() const
+{
+    return m_impl->familyName;
+}
+
+std::string CGlyphIdFont::Subset(const std::vector<std::uint16_t>& glyphs) const
+{
+    return m_impl->font.SubsetKeepingIds(glyphs);
 }

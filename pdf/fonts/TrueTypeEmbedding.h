@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,3 +73,46 @@ std::string SubsetTrueType(const std::string& path, const std::vector<std::uint3
 // one-byte codespace <00> to <FF> and one bfchar entry for each code set in
 // `codes` that has a Windows-1252 Unicode value (0x80 maps to U+20AC).
 std::string WinAnsiToUnicodeCMap(const std::array<bool, 256>& codes);
+
+// A TrueType font whose glyphs a composite font draws by glyph id (a
+// /CIDFontType2 with /CIDToGIDMap /Identity): the fallback for characters
+// the fonts of a page cannot draw. A code is known as soon as a character
+// is looked up, before the subset is made, because the subset keeps every
+// glyph at its id.
+class CGlyphIdFont {
+public:
+    // Reads the font at `path` as EmbedTrueType does, with the same checks
+    // and messages (and "Font has no Unicode character map"), under the
+    // context "CGlyphIdFont".
+    explicit CGlyphIdFont(const std::string& path);
+    ~CGlyphIdFont();
+    CGlyphIdFont(const CGlyphIdFont&) = delete;
+    CGlyphIdFont& operator=(const CGlyphIdFont&) = delete;
+
+    // The glyph that draws `unicode`, 0 when the font has none.
+    std::uint16_t GlyphFor(std::uint32_t unicode) const;
+    // A glyph's advance width in 1/1000 em.
+    int AdvanceOf(std::uint16_t glyph) const;
+    // How many glyphs the font has (glyph ids run below it).
+    int GlyphCount() const;
+    // The font descriptor's facts, as EmbedTrueType gives them (no program,
+    // no Windows-1252 widths).
+    const TrueTypeEmbedding& Description() const;
+    // The family name, as the font names itself (e.g. "DejaVu Sans").
+    const std::string& FamilyName() const;
+
+    // The font program cut down to .notdef and `glyphs` (with the glyphs
+    // their outlines are built from), each glyph keeping its id; the glyphs
+    // not kept are empty. Layout and variation tables are left out as by
+    // EmbedTrueType. PdfExcpt "Font cannot be subset".
+    std::string Subset(const std::vector<std::uint16_t>& glyphs) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The text of a ToUnicode CMap for two-byte codes (a composite font's
+// glyph ids): a codespace <0000> to <FFFF> and one bfchar entry per code,
+// a value beyond U+FFFF written as its surrogate pair.
+std::string GlyphIdToUnicodeCMap(const std::map<std::uint16_t, std::uint32_t>& unicodes);

@@ -71,21 +71,6 @@ struct CPdfFontReplacement::Impl {
 
 namespace {
 
-// The six capital letters that name a subset, from the subset's bytes:
-// the same subset gets the same tag.
-std::string SubsetTag(const std::string& program)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char byte : program)
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-    std::string tag;
-    for (int i = 0; i < 6; ++i) {
-        tag.push_back(static_cast<char>('A' + hash % 26));
-        hash /= 26;
-    }
-    return tag;
-}
-
 // A stream object holding `data`, compressed.
 std::unique_ptr<CPdfStream> CompressedStream(std::string data)
 {

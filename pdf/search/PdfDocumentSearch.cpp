@@ -147,7 +147,8 @@ bool CPdfDocumentSearch::Search(CPdfSearchResults& results, const std::vector<CP
     return true;
 }
 
-void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requests)
+void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requests,
+                                 IFallbackGlyphs* fallback)
 {
     m_document.IntegrityCheck();
     // Checked as CheckeReplacementRequest checks them; a valid list is used
@@ -155,7 +156,7 @@ void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requ
     size_t invalid = 0;
     if (const char* problem = FirstInvalidRequest(requests, invalid))
         throw PdfExcpt(kCheckContext, problem);
-    ReplaceInTextStreams(requests);
+    ReplaceInTextStreams(requests, fallback);
     if (m_document.ReportProgress("Replace in text streams", 66)) {
         ReplaceInLinkAnnotations(requests);
         Pages().WriteBackContentStreams();

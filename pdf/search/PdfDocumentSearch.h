@@ -12,6 +12,7 @@ class CPdfArray;
 class CPdfDocument;
 class CPdfIndirectRef;
 class CPdfPageContents;
+class IFallbackGlyphs;
 
 // Tag search and replacement on one loaded document: the page text, the
 // targets of link annotations and addresses written as page text. Holds
@@ -26,8 +27,9 @@ public:
     bool Search(CPdfSearchResults& results, const std::vector<CPdfSearchRequest>& requests);
     // Validates the requests, then replaces in page text and link targets
     // and writes the changed page content back. Invalid requests throw
-    // before anything changes.
-    void Replace(const std::vector<CPdfReplacementRequest>& requests);
+    // before anything changes. Characters of a value that the tag's font
+    // cannot draw are drawn from `fallback` when given (ReplaceText).
+    void Replace(const std::vector<CPdfReplacementRequest>& requests, IFallbackGlyphs* fallback = nullptr);
 
     // Drops page-text results that a plain-text address result repeats.
     void RemoveDuplicateResults(CPdfSearchResults& results);
@@ -37,7 +39,8 @@ public:
     bool SearchAnnotatedHyperlinks(CPdfSearchResults& results,
                                    const std::vector<CPdfSearchRequest>& requests);
     bool SearchPlainTextURLs(CPdfSearchResults& results, const std::vector<CPdfSearchRequest>& requests);
-    bool ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests);
+    bool ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests,
+                              IFallbackGlyphs* fallback = nullptr);
     bool ReplaceInLinkAnnotations(const std::vector<CPdfReplacementRequest>& requests);
 
 private:

@@ -4,13 +4,15 @@
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/search/FallbackGlyphs.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/RequestsByPage.h"
 #include "pdf/search/TextReplacement.h"
 
 #include <vector>
 
-bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests)
+bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementRequest>& requests,
+                                              IFallbackGlyphs* fallback)
 {
     static const char* const kStep = "Applying replacements in text streams";
     m_document.IntegrityCheck();
@@ -55,8 +57,10 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
             const int location = request.locations.empty() ? -1 : request.locations.front();
             // Drawn in the font the user picked for the tags, when there is one.
             CPdfFont* font = Pages().GetReplacementFont(p, location, oldText);
+            if (fallback)
+                fallback->BeginTag(request.text);
             const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement,
-                                                     &m_document.GetWarningSink(), location, font);
+                                                     &m_document.GetWarningSink(), location, font, fallback);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(m_document, p, rect);

@@ -72,7 +72,12 @@ bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, co
     m_document.SetProducer(kBrandedProducer);
     if (stop())
         return false;
-    CPdfDocumentSearch(m_document).Replace(requests);
+    m_fallbackUses.clear();
+    CFallbackFontChoice fallback(m_document, m_fallbackChooser);
+    CPdfDocumentSearch(m_document).Replace(requests, &fallback);
+    // The fallback fonts are complete once every page has drawn its glyphs.
+    fallback.Finish();
+    m_fallbackUses = fallback.GetUses();
     if (stop())
         return false;
     m_document.CompressStreams();

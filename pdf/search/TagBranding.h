@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/document/PdfDocument.h"
+#include "pdf/search/FallbackFontChoice.h"
 #include "pdf/search/PdfReplacementRequest.h"
 #include "pdf/search/PdfSearchResult.h"
 
@@ -12,29 +13,6 @@
 #include <vector>
 
 class IPdfDocumentCallback;
-
-// The look of the font a tag is set in, for picking a font that draws the
-// characters of a value the tag's font cannot: a face of the same kind.
-struct FallbackFontStyle {
-    bool serif = false;
-    bool bold = false;
-    bool italic = false;
-    bool fixedPitch = false;
-};
-
-// Picks the TrueType file (UTF-8 path) that draws a value's characters the
-// tag's font cannot; "" when there is none.
-using FallbackFontChooser = std::function<std::string(const FallbackFontStyle&)>;
-
-// Characters of one tag's values that its font could not draw: those drawn
-// in the fallback font (named as its file names it, e.g. "DejaVu Sans")
-// and those no font could draw, which are left out.
-struct FallbackUse {
-    std::wstring tag; // the tag's text as its search result gives it (without delimiters)
-    std::wstring fallbackCharacters;
-    std::string fallbackFontName;
-    std::wstring missingCharacters;
-};
 
 // The delimiter pairs tags are written between, in the order they are
 // searched for: -8-Your Name-8-, {--Website--}, 8-Affiliate-8.

@@ -8,6 +8,7 @@
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/TagCharacters.h"
 #include "pdf/fonts/PdfFont.h"
+#include "pdf/search/FallbackGlyphs.h"
 #include "pdf/search/StandardWidths.h"
 #include "pdf/search/TagFinder.h"
 
@@ -258,9 +259,11 @@ int GapThousandths(const CPdfContentStream& stream, const TextEditOrder& order,
 // items with the new text's codes go in their place, in the string of the
 // carrier item (the first one, or the one CarrierItem picks). With `font`
 // the new items are set in that font instead of the carrier's, and both
-// they and the emptied ones are marked as switched.
+// they and the emptied ones are marked as switched. A character neither
+// font draws is drawn from `fallback` when it has it, switched likewise.
 ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& match,
-                        const std::wstring& newText, CPdfFont* font, IPdfWarningSink* warnings)
+                        const std::wstring& newText, CPdfFont* font, IPdfWarningSink* warnings,
+                        IFallbackGlyphs* fallback)
 {
     ReplacementRect rect;
     TextEditOrder& order = stream.GetEditOrder();
@@ -298,6 +301,13 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         if (code != 0)
             GiveStandardWidth(stream, *carrier.font, code, width); // when the producer gave it none
         const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && carrier.font;
+        FallbackGlyph fallbackGlyph;
+        if (code == 0 && !gap && fallback) {
+            fallbackGlyph =
+                fallback->GlyphFor(stream.GetPage(), carrier.font, static_cast<std::uint32_t>(newText[at]));
+            code = fallbackGlyph.font ? fallbackGlyph.code : 0;
+            width = fallbackGlyph.width;
+        }
         if (code == 0 && !gap) {
             // The font cannot show it.
             if (warnings)
@@ -335,7 +345,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
                           : gapThousandths / 1000.0 * carrier.fontHeight;
         } else {
             advance = width * carrier.fontHeight + charSpacing +
-                      (code == 32 && !carrier.composite ? wordSpacing : 0.0);
+                      (code == 32 && !carrier.composite && !fallbackGlyph.font ? wordSpacing : 0.0);
         }
         TextItem item = carrier;
         item.x = runAtStart + newWidth;
@@ -349,11 +359,11 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         item.text = stream.GetItemTexts().Make(units, length);
         item.code = static_cast<std::uint16_t>(code);
         item.drawnAsGap = gap;
-        item.composite = carrier.composite;
+        item.composite = fallbackGlyph.font ? true : carrier.composite;
         item.showIndex = carrier.showIndex;
-        item.font = carrier.font;
+        item.font = fallbackGlyph.font ? fallbackGlyph.font : carrier.font;
         item.modified = true;
-        item.fontSwitched = font != nullptr;
+        item.fontSwitched = font != nullptr || fallbackGlyph.font != nullptr;
         // The gap before the old text stays before the new one.
         item.spaceBefore = addedItems.empty() && first.spaceBefore;
         addedItems.push_back(static_cast<std::uint32_t>(items.size()));
@@ -407,12 +417,12 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
 
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings, int location,
-                            CPdfFont* font)
+                            CPdfFont* font, IFallbackGlyphs* fallback)
 {
     if (oldText.empty())
         return {};
     const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
     if (match.empty())
         return {};
-    return PutText(stream, match, newText, font, warnings);
+    return PutText(stream, match, newText, font, warnings, fallback);
 }

@@ -5,6 +5,7 @@
 class CPdfContentStream;
 class CPdfDocument;
 class CPdfFont;
+class IFallbackGlyphs;
 class IPdfWarningSink;
 
 // Where a replacement went: the box of the new text (x1, y1, x2, y2) and of
@@ -29,9 +30,13 @@ struct ReplacementRect {
 // text is drawn in that font instead, from where the old text began and at
 // its size: the new items are marked, and when the string is written the
 // font is switched around them (ApplyTextChanges).
+//
+// With `fallback`, a character that font cannot draw is drawn in the
+// fallback's composite font instead, switched to in the same way; one the
+// fallback cannot draw either is left out.
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings = nullptr,
-                            int location = -1, CPdfFont* font = nullptr);
+                            int location = -1, CPdfFont* font = nullptr, IFallbackGlyphs* fallback = nullptr);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

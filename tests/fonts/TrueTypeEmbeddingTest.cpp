@@ -253,6 +253,64 @@ print(font['maxp'].numGlyphs, sorted('%X' % u for u in font.getBestCmap()))
               "3 ['20AC', '41']\n");
 }
 
+// A fallback font's subset keeps each glyph at its id, so codes written
+// before the subset was made draw the same glyphs; the glyphs not asked
+// for are empty, and an accented letter keeps the glyphs it is built of.
+TEST_F(TrueTypeEmbeddingTest, GlyphIdSubsetKeepsTheIds)
+{
+    const CGlyphIdFont font(kDejaVu + "DejaVuSans.ttf");
+    EXPECT_EQ(font.FamilyName(), "DejaVu Sans");
+    EXPECT_EQ(font.Description().postScriptName, "DejaVuSans");
+    const std::uint16_t alpha = font.GlyphFor(0x3B1);
+    const std::uint16_t eDiaeresis = font.GlyphFor(0xEB);
+    ASSERT_NE(alpha, 0);
+    ASSERT_NE(eDiaeresis, 0);
+    EXPECT_EQ(font.GlyphFor(0xE000), 0); // private use: DejaVu has none
+    const std::string path = m_dir.File("ids.ttf");
+    WriteFileBytes(path, font.Subset({alpha, eDiaeresis}));
+    // id: outline points and advance, of each glyph with an outline.
+    const std::string expected = "glyphs " + std::to_string(std::max(alpha, eDiaeresis) + 1) + "\n";
+    const std::string read = Python(R"PY(
+import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+glyf, order = font['glyf'], font.getGlyphOrder()
+print('glyphs %d' % len(order))
+for gid, name in enumerate(order):
+    points = len(glyf[name].getCoordinates(glyf)[0])
+    if gid and points:
+        print(gid, font['hmtx'][name][0])
+)PY",
+                                    path);
+    EXPECT_EQ(read.substr(0, expected.size()), expected) << read;
+    // DejaVu's em is 2048 units.
+    EXPECT_NE(read.find("\n" + std::to_string(alpha) + " " + std::to_string(1350)), std::string::npos)
+        << read;
+    EXPECT_EQ(font.AdvanceOf(alpha), 659); // 1350 / 2048 em
+    EXPECT_NE(read.find("\n" + std::to_string(eDiaeresis) + " "), std::string::npos) << read;
+    // "ë" is built of "e" and the diaeresis: "e" has an outline too, nothing else.
+    EXPECT_NE(read.find("\n" + std::to_string(font.GlyphFor('e')) + " "), std::string::npos) << read;
+    EXPECT_EQ(read.find("\n" + std::to_string(font.GlyphFor('a')) + " "), std::string::npos) << read;
+}
+
+TEST(TrueTypeEmbeddingCMap, GlyphIdsReadBackWithSurrogatePairs)
+{
+    const std::string text = GlyphIdToUnicodeCMap({{0x0123, 0x3B1}, {0x1F00, 0x1D400}, {7, 0xEB}});
+    EXPECT_NE(text.find("<0000> <FFFF>\nendcodespacerange\n"), std::string::npos);
+    EXPECT_NE(text.find("<1F00> <D835DC00>"), std::string::npos) << text;
+    CCharCodeToUnicode* map = CCharCodeToUnicode::FromCMapText(text.data(), text.size(), 16);
+    uint32_t values[CCharCodeToUnicode::kMaxUnicodeValues] = {};
+    ASSERT_EQ(map->GetUnicode(0x0123, values, CCharCodeToUnicode::kMaxUnicodeValues), 1);
+    EXPECT_EQ(values[0], 0x3B1u);
+    ASSERT_EQ(map->GetUnicode(7, values, CCharCodeToUnicode::kMaxUnicodeValues), 1);
+    EXPECT_EQ(values[0], 0xEBu);
+    // Our reader keeps the pair as its two units, which the page text joins.
+    ASSERT_EQ(map->GetUnicode(0x1F00, values, CCharCodeToUnicode::kMaxUnicodeValues), 2);
+    EXPECT_EQ(values[0], 0xD835u);
+    EXPECT_EQ(values[1], 0xDC00u);
+    map->Release();
+}
+
 TEST(TrueTypeEmbeddingCMap, ReadsBackThroughOurToUnicodeParser)
 {
     std::array<bool, 256> codes{};
