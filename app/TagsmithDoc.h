@@ -131,9 +131,9 @@ private:
     void BrandWorker();
     void FontWorker();
 
-    // The document work of each job, run on the worker without the lock.
-    // They return false when the job ends early (cancelled, or a password
-    // is needed) and throw what the library throws.
+    // The document work of the load and font jobs, run on the worker
+    // without the lock. They return false when the job ends early
+    // (cancelled, or a password is needed) and throw what the library throws.
     virtual bool LoadAndSearch(std::vector<TagOccurrence>& results);
     // Fills `results` from the search that follows the replacement.
     virtual bool ReplaceFonts(std::vector<TagOccurrence>& results);
