@@ -1,5 +1,6 @@
 #include "app/CmdLineTagsmith.h"
 
+#include "app/FallbackReport.h"
 #include "app/FontChoice.h"
 #include "app/TagsmithDoc.h"
 #include "app/platform/Console.h"
@@ -155,9 +156,15 @@ bool CCmdLineTagsmith::MatchFieldValues(const std::vector<TagField>& fields,
     return true;
 }
 
+std::unique_ptr<CTagsmithDoc> CCmdLineTagsmith::MakeController() const
+{
+    return std::make_unique<CTagsmithDoc>();
+}
+
 bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& output)
 {
-    CTagsmithDoc doc;
+    const std::unique_ptr<CTagsmithDoc> controller = MakeController();
+    CTagsmithDoc& doc = *controller;
 
     Print(FormatText(kTextLoading, input));
     doc.StartLoad(input);
@@ -206,8 +213,15 @@ bool CCmdLineTagsmith::BrandFile(const std::wstring& input, const std::wstring& 
     while (doc.WaitWhileState(JobState::Branding, kPollInterval))
         Print(L".");
     Print(L"\n");
-    if (doc.GetState() == JobState::Idle)
-        return true;
-    Print(doc.GetErrorText() + L"\n");
-    return false;
+    if (doc.GetState() != JobState::Idle) {
+        Print(doc.GetErrorText() + L"\n");
+        return false;
+    }
+    const std::vector<FallbackUse> fallbackUses = doc.GetFallbackUses();
+    for (const std::wstring& line : DescribeFallbackUses(fallbackUses, GetLanguageId()))
+        Print(line + L"\n");
+    // Drawn in another font the value is still what was asked for; with
+    // characters left out it is not, and the file counts as failed although
+    // it was written.
+    return !AnyCharactersLeftOut(fallbackUses);
 }

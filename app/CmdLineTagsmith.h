@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CTagsmithDoc;
 
 // One -tag/-new pair of the command line.
 struct TagPair {
@@ -32,7 +35,9 @@ public:
     // true when every file succeeded.
     bool BrandFolder(const std::wstring& folder, bool recursive);
     // Brands one file with its own job controller. An empty output
-    // overwrites the input.
+    // overwrites the input. Prints a line per field whose value needed
+    // another font or lost characters; false when the file failed or a value
+    // lost characters (the file is written all the same).
     virtual bool BrandFile(const std::wstring& input, const std::wstring& output);
 
     // The value of each field, in field order: the new value of the first
@@ -52,6 +57,8 @@ public:
 
 protected:
     void Print(const std::wstring& text) const;
+    // The job controller of one file; a test may script its jobs.
+    virtual std::unique_ptr<CTagsmithDoc> MakeController() const;
 
 private:
     // A job still running after each full interval prints one progress dot.

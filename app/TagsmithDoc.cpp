@@ -1,6 +1,8 @@
 #include "app/TagsmithDoc.h"
 
 #include "app/ConvertedMetrics.h"
+#include "app/FallbackReport.h"
+#include "app/platform/SystemFonts.h"
 #include "app/platform/TextConv.h"
 #include "app/texts/Texts.h"
 #include "pdf/base/PdfExcpt.h"
@@ -30,6 +32,15 @@ TagOccurrenceKind KindOf(const CPdfSearchResult& result)
     if (dynamic_cast<const CPlainTextHyperlink*>(&result) != nullptr)
         return TagOccurrenceKind::PlainTextUrl;
     return TagOccurrenceKind::PageText;
+}
+
+// The font job's file when there is one, so that a value set in the user's
+// font keeps to it; otherwise an installed font of the tag font's look.
+FallbackFontChooser ChooserPreferring(std::string fontJobFile)
+{
+    return [file = std::move(fontJobFile)](const FallbackFontStyle& style) {
+        return file.empty() ? SystemFonts::FindFallbackFont(style) : file;
+    };
 }
 
 } // namespace
@@ -227,6 +238,8 @@ void CTagsmithDoc::StartLoad(const std::wstring& path)
 void CTagsmithDoc::LoadWorker()
 {
     SetErrorText({});
+    // The user's font belonged to the document before.
+    m_fallbackFontFile.clear();
     bool loaded = false;
     try {
         std::vector<TagOccurrence> results;
@@ -320,6 +333,7 @@ void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<
             return;
         StoreState(JobState::Branding);
         m_outputPath = outputPath;
+        m_fallbackUses.clear();
         m_plan = m_tagMap.PlanReplacements(values, ProcessAllTags.load());
     }
     if (!StartWorker(&CTagsmithDoc::BrandWorker)) {
@@ -330,22 +344,46 @@ void CTagsmithDoc::StartBrand(const std::wstring& outputPath, const std::vector<
     }
 }
 
+std::wstring CTagsmithDoc::GetOutputPath() const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_outputPath;
+}
+
+std::vector<FallbackUse> CTagsmithDoc::GetFallbackUses() const
+{
+    std::lock_guard<CLock> lock(m_lock);
+    return m_fallbackUses;
+}
+
 void CTagsmithDoc::BrandWorker()
 {
     SetErrorText({});
     bool saved = false;
     bool failed = false;
+    std::vector<FallbackUse> fallbackUses;
     try {
-        saved = ReplaceAndSave();
+        saved = ReplaceAndSave(ChooserPreferring(WideToUtf8(m_fallbackFontFile)), fallbackUses);
     } catch (...) {
         LogCurrentException();
         SetErrorText(LoadText(kTextBrandError));
         failed = true;
     }
+    // Support hears of it as the user does: a value drawn in another font
+    // looks different, and one that lost characters is wrong.
+    if (saved && !fallbackUses.empty()) {
+        std::wstring path;
+        {
+            std::lock_guard<CLock> lock(m_lock);
+            path = m_inputPath;
+        }
+        m_log.Append(WideToUtf8(path), FallbackLogMessage(fallbackUses));
+    }
 
     std::lock_guard<CLock> lock(m_lock);
     if (saved) {
         m_documentPath.clear();
+        m_fallbackUses = std::move(fallbackUses);
         PostToListeners(WM_JOB_DONE, JobBrand, JobSucceeded);
         StoreState(JobState::Idle);
     } else {
@@ -355,7 +393,8 @@ void CTagsmithDoc::BrandWorker()
     }
 }
 
-bool CTagsmithDoc::ReplaceAndSave()
+bool CTagsmithDoc::ReplaceAndSave(const FallbackFontChooser& fallbackFonts,
+                                  std::vector<FallbackUse>& fallbackUses)
 {
     if (m_branding == nullptr)
         throw std::logic_error("No document is loaded.");
@@ -376,8 +415,10 @@ bool CTagsmithDoc::ReplaceAndSave()
         m_plan = ReplacementPlan();
     }
 
+    m_branding->SetFallbackFontChooser(fallbackFonts);
     if (!m_branding->Brand(requests, WideToUtf8(outputPath), [this] { return m_cancel.IsSet(); }))
         return false;
+    fallbackUses = m_branding->GetFallbackUses();
     LogDocumentWarnings();
     m_branding.reset();
     return true;
@@ -441,6 +482,7 @@ void CTagsmithDoc::FontWorker()
     std::lock_guard<CLock> lock(m_lock);
     m_fontJobRunning = false;
     if (replaced) {
+        m_fallbackFontFile = m_trueTypePath;
         PostToListeners(WM_JOB_DONE, JobFontReplacement, JobSucceeded);
         StoreState(JobState::Loaded);
     } else {

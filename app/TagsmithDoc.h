@@ -11,6 +11,7 @@
 #include "app/platform/WorkerThread.h"
 #include "pdf/document/PdfDocumentCallback.h"
 #include "pdf/search/PdfSearchResult.h"
+#include "pdf/search/TagBranding.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class CPdfDocument;
-class CTagBranding;
 
 // Runs the jobs on one PDF document - load and search, replace and save,
 // font replacement - on a worker thread, one job at a time, and tells its
@@ -79,6 +79,13 @@ public:
     // saves the document to `outputPath`. Ignored unless Ready and no font
     // job runs.
     void StartBrand(const std::wstring& outputPath, const std::vector<std::wstring>& values);
+    // Where the last brand job saved (or was to save) its document.
+    std::wstring GetOutputPath() const;
+    // After a brand job saved its document: the tags whose values the tags'
+    // fonts could not draw in full (see FallbackUse); empty otherwise. A
+    // character such a font lacks is drawn in the font job's TrueType file
+    // when one was given, else in a system font of the tag font's look.
+    std::vector<FallbackUse> GetFallbackUses() const;
 
     // Gives the tags now set in the font named `fontName` (exactly) the
     // TrueType font at `trueTypePath`: the brand job draws their values in
@@ -110,17 +117,24 @@ public:
     bool OnProgress(const char* stepText, int percent) override;
     bool OnPasswordNeeded(CPdfDocument* document, std::string& password) override;
 
+protected:
+    // The document work of the brand job, run on the worker without the lock:
+    // the characters a tag's font lacks are drawn in the font `fallbackFonts`
+    // picks, and `fallbackUses` tells which were (or were left out). False
+    // when cancelled; throws what the library throws.
+    virtual bool ReplaceAndSave(const FallbackFontChooser& fallbackFonts,
+                                std::vector<FallbackUse>& fallbackUses);
+
 private:
     bool StartWorker(void (CTagsmithDoc::*entry)());
     void LoadWorker();
     void BrandWorker();
     void FontWorker();
 
-    // The document work of each job, run on the worker without the lock.
-    // They return false when the job ends early (cancelled, or a password
-    // is needed) and throw what the library throws.
+    // The document work of the load and font jobs, run on the worker
+    // without the lock. They return false when the job ends early
+    // (cancelled, or a password is needed) and throw what the library throws.
     virtual bool LoadAndSearch(std::vector<TagOccurrence>& results);
-    virtual bool ReplaceAndSave();
     // Fills `results` from the search that follows the replacement.
     virtual bool ReplaceFonts(std::vector<TagOccurrence>& results);
     // The results of the document's last search, as the tag map takes them.
@@ -161,6 +175,11 @@ private:
     ReplacementPlan m_plan;
 
     std::wstring m_trueTypePath;
+    // The TrueType file of the last font job that succeeded on this
+    // document: the values drawn in it take their missing characters from it
+    // too. Touched by the workers only.
+    std::wstring m_fallbackFontFile;
+    std::vector<FallbackUse> m_fallbackUses; // of the last brand job; guarded by the lock
     CFontChoice m_fontChoice = CFontChoice::Any();
     bool m_deleteMetrics = false;
     // Guarded by the lock: the font job leaves the state alone while it

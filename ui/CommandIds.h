@@ -46,5 +46,6 @@ inline constexpr unsigned ToolbarOpen = 147;
 inline constexpr unsigned ToolbarBrand = 148;
 inline constexpr unsigned ToolbarSave = 161;
 inline constexpr unsigned ToolbarHelp = 162;
+inline constexpr unsigned Saved = 165; // "%1 was saved.", above the fields that needed another font
 inline constexpr unsigned Ready = 57345;
 } // namespace UiString

@@ -1,5 +1,6 @@
 #include "ui/MainFrame.h"
 
+#include "app/FallbackReport.h"
 #include "app/TagsmithDoc.h"
 #include "app/texts/Texts.h"
 #include "ui/AboutDlg.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -426,8 +428,24 @@ void CMainFrame::OnJobDone(unsigned operation, unsigned outcome)
         m_recent.Add(m_controller.GetDocumentTitle());
         m_recent.WriteSettings();
         FillRecentFilesMenu();
+    } else if (outcome == JobSucceeded && operation == JobBrand) {
+        ShowFallbackUses();
     }
     UpdateCommandStates();
+}
+
+void CMainFrame::ShowFallbackUses()
+{
+    const std::vector<FallbackUse> uses = m_controller.GetFallbackUses();
+    const std::vector<std::wstring> lines = DescribeFallbackUses(uses, GetLanguageId());
+    if (lines.empty())
+        return;
+    const QString savedAs = QFileInfo(ToQString(m_controller.GetOutputPath())).fileName();
+    QString text = ToQString(FormatTextIn(GetLanguageId(), UiString::Saved, {FromQString(savedAs)})) + "\n";
+    for (const std::wstring& line : lines)
+        text += "\n" + ToQString(line);
+    // Lost characters make a wrong document: a warning, not a note.
+    ShowMessageBox(this, text, AnyCharactersLeftOut(uses) ? QMessageBox::Warning : QMessageBox::Information);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

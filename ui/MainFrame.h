@@ -64,6 +64,9 @@ private:
     void OnMessage(const PostedMessage& message);
     void OnJobState();
     void OnJobDone(unsigned operation, unsigned outcome);
+    // After a save: the fields whose values needed another font or lost
+    // characters, if any.
+    void ShowFallbackUses();
 
     CTagsmithDoc& m_controller;
     QString m_webSiteAddress;

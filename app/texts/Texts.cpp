@@ -76,6 +76,26 @@ std::wstring FormatText(unsigned id, std::wstring_view argument)
     return text;
 }
 
+std::wstring FormatTextIn(unsigned short languageId, unsigned id,
+                          std::initializer_list<std::wstring_view> arguments)
+{
+    const std::wstring text = LoadTextIn(languageId, id);
+    // One pass, so that an argument holding "%2" is not replaced in turn.
+    std::wstring formatted;
+    formatted.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+        const std::size_t number = next >= L'1' && next <= L'9' ? static_cast<std::size_t>(next - L'1') : 9;
+        if (text[i] == L'%' && number < arguments.size()) {
+            formatted += arguments.begin()[number];
+            ++i;
+        } else {
+            formatted += text[i];
+        }
+    }
+    return formatted;
+}
+
 std::span<const MenuTextEntry> LoadMenuTexts(unsigned short languageId)
 {
     const LanguageTexts* language = FindLanguage(languageId);

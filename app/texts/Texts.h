@@ -2,6 +2,7 @@
 
 #include "app/texts/TextTables.h"
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ std::wstring LoadTextIn(unsigned short languageId, unsigned id, bool* found = nu
 // The string with its "%s" replaced by `argument`, taken literally (a "%" in
 // a path stays as it is).
 std::wstring FormatText(unsigned id, std::wstring_view argument);
+
+// The string in the given language with "%1" to "%9" replaced by the
+// arguments in that order, each taken literally: a translation may place
+// them in its own order.
+std::wstring FormatTextIn(unsigned short languageId, unsigned id,
+                          std::initializer_list<std::wstring_view> arguments);
 
 // The texts of menu 128 in the given language, or in English when that
 // language has none.

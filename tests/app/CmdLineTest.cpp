@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ScriptedDoc.h"
 #include "app/CmdLineTagsmith.h"
 #include "app/ConsoleMain.h"
 #include "app/platform/TextConv.h"
@@ -37,6 +38,27 @@ public:
     }
 
     std::vector<std::pair<std::wstring, std::wstring>> calls;
+};
+
+// Brands through a scripted controller: one field "Name", saved at once,
+// reporting the given characters its font lacked.
+class CScriptedCmdLine : public CCmdLineTagsmith {
+public:
+    using CCmdLineTagsmith::CCmdLineTagsmith;
+
+    std::vector<FallbackUse> fallbackUses;
+
+private:
+    std::unique_ptr<CTagsmithDoc> MakeController() const override
+    {
+        auto doc = std::make_unique<CScriptedDoc>();
+        doc->load = [](std::vector<TagOccurrence>& results) {
+            results = {{L"Name", "F1", TagOccurrenceKind::PageText}};
+            return true;
+        };
+        doc->fallbackUses = fallbackUses;
+        return doc;
+    }
 };
 
 } // namespace
@@ -279,4 +301,39 @@ TEST(CmdLineTagsmith, ParsesTheFontOptions)
                            out.File()),
         -1);
     EXPECT_EQ(out.Text(), LoadText(149) + L"\nPress ENTER to return to console.\n");
+}
+
+// A value drawn partly in the fallback font is a success told in a line; a
+// value that lost characters fails the file, which is written all the same.
+TEST(CmdLineTagsmith, CharactersOfAValueInTheFallbackFontOrLeftOutAreToldAfterTheSave)
+{
+    ScopedErrorLogFile log;
+    struct Case {
+        const char* what;
+        std::vector<FallbackUse> uses;
+        int exitCode;
+        std::wstring lines;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, L""},
+        {"drawn in the fallback",
+         {{L"Name", L"ë", "DejaVu Sans", L""}},
+         0,
+         L"Field \"Name\": the tag's font lacks \"ë\"; drawn in DejaVu Sans instead.\n"},
+        {"left out",
+         {{L"Name", L"ë", "DejaVu Sans", L""}, {L"Name$Ann", L"", "", L"北"}},
+         -1,
+         L"Field \"Name\": the tag's font lacks \"ë\"; drawn in DejaVu Sans instead.\n"
+         L"Field \"Name\": no font has \"北\"; left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedOutput out;
+        CScriptedCmdLine cmdLine(out.File());
+        cmdLine.fallbackUses = c.uses;
+        ASSERT_TRUE(ParseArgs(cmdLine, {L"-pdf", L"/books/in.pdf", L"-tag", L"Name", L"-new", L"Zoë"}));
+        EXPECT_EQ(cmdLine.Run(), c.exitCode);
+        EXPECT_EQ(out.Text(),
+                  L"Loading /books/in.pdf please wait.\nSaving /books/in.pdf please wait.\n" + c.lines);
+    }
 }

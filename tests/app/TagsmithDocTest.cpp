@@ -1,5 +1,7 @@
 #include "app/TagsmithDoc.h"
 #include "AppTestSupport.h"
+#include "ScriptedDoc.h"
+#include "app/platform/SystemFonts.h"
 #include "app/texts/Texts.h"
 #include "pdf/base/PdfExcpt.h"
 
@@ -21,34 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A controller whose document work is scripted by the test, so that the job
-// machinery can be driven through every outcome.
-class CScriptedDoc : public CTagsmithDoc {
-public:
-    std::function<bool(std::vector<TagOccurrence>&)> load = [](std::vector<TagOccurrence>&) { return true; };
-    std::function<bool()> brand = [] { return true; };
-    std::function<bool(std::vector<TagOccurrence>&)> fonts = [](std::vector<TagOccurrence>&) { return true; };
-
-private:
-    // The scripts are copied before they run: a test may destroy this object
-    // while one of them is still running on the worker.
-    bool LoadAndSearch(std::vector<TagOccurrence>& results) override
-    {
-        const auto script = load;
-        return script(results);
-    }
-    bool ReplaceAndSave() override
-    {
-        const auto script = brand;
-        return script();
-    }
-    bool ReplaceFonts(std::vector<TagOccurrence>& results) override
-    {
-        const auto script = fonts;
-        return script(results);
-    }
-};
 
 // The messages of one job, from its first to the state that follows its done.
 std::vector<PostedMessage> CollectJob(CMessageQueue& queue)
@@ -619,4 +593,79 @@ TEST(TagsmithDoc, FontJobKeepsOrDeletesTheMetricsAsAsked)
         EXPECT_EQ(fields[0].fontName, L"Helvetica");
         EXPECT_EQ(std::filesystem::exists(dir.File("Sans.afm")), !deleteMetrics);
     }
+}
+
+// A character a tag's font lacks is drawn in the user's replacement font when
+// a font job set one for this document, else in an installed font.
+TEST(TagsmithDoc, FallbackFontIsTheFontJobsFileUntilTheNextLoad)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    std::string chosen;
+    doc.seeFallbackChooser = [&chosen](const FallbackFontChooser& choose) { chosen = choose({}); };
+    auto brandAndSee = [&] {
+        chosen = "(not asked)";
+        doc.SetReady();
+        doc.StartBrand(L"/books/out.pdf", {L"Zoë"});
+        CollectJob(queue);
+        EXPECT_EQ(doc.GetState(), JobState::Idle);
+        return chosen;
+    };
+
+    LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+    const std::string system = brandAndSee();
+    EXPECT_EQ(system, SystemFonts::FindFallbackFont({}));
+    EXPECT_TRUE(SystemFonts::IsTrueTypeFile(system)) << system;
+
+    LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+    doc.StartFontReplacement(L"/fonts/Mine.ttf", L"F1", false);
+    CollectJob(queue);
+    ASSERT_EQ(doc.GetState(), JobState::Loaded);
+    EXPECT_EQ(brandAndSee(), "/fonts/Mine.ttf");
+
+    // A new document forgets it.
+    LoadResults(doc, queue, {{L"Name", "F1", TagOccurrenceKind::PageText}});
+    EXPECT_EQ(brandAndSee(), system);
+}
+
+TEST(TagsmithDoc, FallbackUsesOfASavedBrandAreKeptAndLogged)
+{
+    CMessageQueue queue;
+    CScriptedDoc doc;
+    doc.AddListener(&queue);
+    doc.fallbackUses = {{L"Your Name$Ann", L"ë", "DejaVu Sans", L""}, {L"City", L"", "", L"北京"}};
+
+    // Cancelled: nothing saved, nothing to tell.
+    LoadResults(doc, queue, {{L"Your Name$Ann", "F1", TagOccurrenceKind::PageText}});
+    doc.brand = [] { return false; };
+    std::size_t logSize = ReadLog().size();
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Zoë"});
+    EXPECT_EQ(Describe(CollectJob(queue)), "state done(1,2) state ");
+    EXPECT_TRUE(doc.GetFallbackUses().empty());
+    EXPECT_EQ(ReadLog().size(), logSize);
+
+    doc.brand = [] { return true; };
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Zoë"});
+    EXPECT_EQ(Describe(CollectJob(queue)), "state done(1,0) state ");
+    const std::vector<FallbackUse> uses = doc.GetFallbackUses();
+    ASSERT_EQ(uses.size(), 2u);
+    EXPECT_EQ(uses[0].fallbackCharacters, L"ë");
+    EXPECT_EQ(uses[1].missingCharacters, L"北京");
+    EXPECT_EQ(doc.GetOutputPath(), L"/books/out.pdf");
+    const std::string entry = ReadLog().substr(logSize);
+    EXPECT_EQ(entry.substr(entry.find('\n') + 1),
+              "/books/a.pdf\n"
+              "Field \"Your Name\": the tag's font lacks \"ë\"; drawn in DejaVu Sans instead.\n"
+              "Field \"City\": no font has \"北京\"; left out.\n\n");
+
+    // The next brand starts with none.
+    doc.fallbackUses.clear();
+    LoadResults(doc, queue, {{L"Your Name$Ann", "F1", TagOccurrenceKind::PageText}});
+    doc.SetReady();
+    doc.StartBrand(L"/books/out.pdf", {L"Zoe"});
+    CollectJob(queue);
+    EXPECT_TRUE(doc.GetFallbackUses().empty());
 }

@@ -258,6 +258,66 @@ TEST_F(MainFrameTest, BrandsAndSavesTheExampleDrivenFromTheKeyboard)
     EXPECT_TRUE(FreeOfDelimiters(text)) << text;
 }
 
+// After a save the window tells which values needed another font: a note
+// when they were drawn in it, a warning when characters were left out.
+TEST_F(MainFrameTest, AfterSavingTheFieldsWhoseValuesNeededAnotherFontAreShown)
+{
+    struct Case {
+        const char* what;
+        std::string file; // a new one each time: an existing file would be asked about
+        std::vector<FallbackUse> uses;
+        QMessageBox::Icon icon;
+        QString text;
+    };
+    const Case cases[] = {
+        {"drawn in the fallback font",
+         "zoe.pdf",
+         {{L"Your Name", L"ë", "DejaVu Sans", L""}},
+         QMessageBox::Information,
+         "zoe.pdf was saved.\n\nField \"Your Name\": the tag's font lacks \"ë\"; drawn in DejaVu Sans "
+         "instead."},
+        {"left out",
+         "zoe-2.pdf",
+         {{L"Your Name", L"ë", "DejaVu Sans", L""}, {L"Affiliate", L"", "", L"北"}},
+         QMessageBox::Warning,
+         "zoe-2.pdf was saved.\n\nField \"Your Name\": the tag's font lacks \"ë\"; drawn in DejaVu Sans "
+         "instead.\n"
+         "Field \"Affiliate\": no font has \"北\"; left out."},
+    };
+    auto frame = MakeFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(*frame, kExample);
+        CTagsmithView* view = frame->GetView();
+        for (int row = 0; row < view->RowCount(); ++row)
+            view->RowEdit(row)->setText(QStringLiteral("Zoë"));
+        AnswerNextModal([](QWidget* modal) { modal->close(); }); // the reminder to save
+        view->Brand();
+        ASSERT_EQ(m_controller.GetState(), JobState::Ready);
+
+        m_controller.addedFallbackUses = c.uses;
+        QString shown;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        AnswerNextModal([&](QWidget* dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                ChooseFile(files, QString::fromStdString(Scratch(c.file)));
+            AnswerNextModal([&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    shown = box->text();
+                    icon = box->icon();
+                }
+                modal->close();
+            });
+        });
+        view->Save();
+        ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }))
+            << ToQString(m_controller.GetErrorText()).toStdString();
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(m_controller.GetState(), JobState::Idle);
+    }
+}
+
 TEST_F(MainFrameTest, ShowsProgressWhileLoadingAndDisablesWhatMustWait)
 {
     const std::string book = WriteLongBook(Scratch("long.pdf"), 3000);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 // Runs `action` on the next modal window (message box, file dialog, dialog)
 // once it is shown, as a user would answer it. Call before the code that opens
@@ -94,6 +95,18 @@ public:
             m_gate.wait(lock, [this] { return !m_hold; });
         }
         return CTagsmithDoc::OnProgress(stepText, percent);
+    }
+
+    // Told after every brand besides what the library tells, as if the tags'
+    // fonts lacked these characters. Set while no brand runs.
+    std::vector<FallbackUse> addedFallbackUses;
+
+protected:
+    bool ReplaceAndSave(const FallbackFontChooser& fallbackFonts, std::vector<FallbackUse>& uses) override
+    {
+        const bool saved = CTagsmithDoc::ReplaceAndSave(fallbackFonts, uses);
+        uses.insert(uses.end(), addedFallbackUses.begin(), addedFallbackUses.end());
+        return saved;
     }
 
 private:
