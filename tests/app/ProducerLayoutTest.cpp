@@ -122,6 +122,27 @@ struct PlacedLine {
 // and after each value are found by their text, the value is what lies
 // between. A line whose words are not found is marked, and the next line
 // is looked for from its first word on.
+// How many of the words from `at` on make the word `text`, 0 when they do
+// not: pdftotext may cut a word where the tool kerned or placed its letters
+// apart ("PA" "CK", "today" "."). The pieces' box goes to `word`.
+size_t PiecesOf(const std::vector<BoxedWord>& words, size_t at, const std::wstring& text, BoxedWord& word)
+{
+    std::wstring joined;
+    for (size_t piece = at; piece < words.size(); ++piece) {
+        joined += Spelled(words[piece].text);
+        if (text.compare(0, joined.size(), joined) != 0)
+            return 0;
+        const BoxedWord& part = words[piece];
+        word = piece == at ? part
+                           : BoxedWord{word.text + part.text, std::min(word.xMin, part.xMin),
+                                       std::min(word.yMin, part.yMin), std::max(word.xMax, part.xMax),
+                                       std::max(word.yMax, part.yMax)};
+        if (joined == text)
+            return piece - at + 1;
+    }
+    return 0;
+}
+
 std::vector<PlacedLine> PlacedLines(const std::string& file, const std::vector<BookLine>& lines)
 {
     const std::vector<BoxedWord> words = PdfToTextBoxes(file, 1);
@@ -135,31 +156,23 @@ std::vector<PlacedLine> PlacedLines(const std::string& file, const std::vector<B
             return &line.before.front();
         return line.hasValue || line.after.empty() ? nullptr : &line.after.front();
     };
+    auto startsAt = [&words](size_t at, const std::wstring& text) {
+        BoxedWord unused;
+        return PiecesOf(words, at, text, unused) != 0;
+    };
     for (size_t k = 0; k < lines.size(); ++k) {
         const BookLine& line = lines[k];
         PlacedLine& out = placed[k];
+        const size_t lineStart = next;
         auto expect = [&](const std::wstring& text, std::vector<BoxedWord>& into) {
             if (!out.problem.empty())
                 return;
-            // pdftotext may cut a word where the tool kerned it apart
-            // ("PA" "CK"): its pieces make one word.
-            std::wstring joined;
             BoxedWord word;
-            for (size_t piece = next; piece < words.size(); ++piece) {
-                joined += Spelled(words[piece].text);
-                if (text.compare(0, joined.size(), joined) != 0)
-                    break;
-                const BoxedWord& part = words[piece];
-                word = piece == next
-                           ? part
-                           : BoxedWord{word.text + part.text, std::min(word.xMin, part.xMin),
-                                       std::min(word.yMin, part.yMin), std::max(word.xMax, part.xMax),
-                                       std::max(word.yMax, part.yMax)};
-                if (joined == text) {
-                    into.push_back(word);
-                    next = piece + 1;
-                    return;
-                }
+            const size_t pieces = PiecesOf(words, next, text, word);
+            if (pieces != 0) {
+                into.push_back(word);
+                next += pieces;
+                return;
             }
             out.problem = "\"" + WideToUtf8(text) + "\" not found, the page has \"" +
                           (next < words.size() ? words[next].text : std::string("(end)")) + "\" there";
@@ -171,16 +184,18 @@ std::vector<PlacedLine> PlacedLines(const std::string& file, const std::vector<B
             // drawn into that word hides it, which is a finding of its own.
             const std::wstring* anchor = !line.after.empty() ? &line.after.front() : firstWordOf(k + 1);
             const size_t limit = next + Words(line.value).size() + 3;
-            while (next < words.size() && next < limit && !(anchor && Spelled(words[next].text) == *anchor))
+            while (next < words.size() && next < limit && !(anchor && startsAt(next, *anchor)))
                 out.value.push_back(words[next++]);
-            if (anchor && (next >= words.size() || Spelled(words[next].text) != *anchor))
+            if (anchor && !startsAt(next, *anchor))
                 out.problem = "\"" + WideToUtf8(*anchor) + "\" not found after the value";
         }
         for (const std::wstring& word : line.after)
             expect(word, out.after);
         if (!out.problem.empty()) {
+            // The next line from its first word on, wherever this line's
+            // search stopped.
             const std::wstring* resume = firstWordOf(k + 1);
-            while (resume && next < words.size() && Spelled(words[next].text) != *resume)
+            for (next = lineStart + 1; resume && next < words.size() && !startsAt(next, *resume);)
                 ++next;
         }
     }
