@@ -7,6 +7,7 @@
 // way (ligatures, spaces as glyphs or as gaps, fonts split per glyph run),
 // which is what the books are for.
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,14 +36,28 @@ struct ProducerBookField {
 };
 const std::vector<ProducerBookField>& ProducerBookFields();
 
+// What a reseller types, by field name, when a branded book is compared
+// with the book the tool makes with the values typed in; Email keeps its
+// default. "Zoë" has a letter that the book never shows, so no subset font
+// holds its glyph, and the Greek name has no letter of the book at all;
+// every other letter of the values is in the book's text in the same font.
+const std::map<std::string, std::string>& ProducerBookValues();
+// The value a field is branded with: the typed one, else its default.
+std::string ProducerValueOf(const ProducerBookField& field);
+// The book with every tag replaced by its value, in the text and (percent-
+// encoded) in the link target: what the tool sets when the publisher types
+// the values in.
+ProducerBookText ProducerBookWithValues();
+
 struct EbookProducer {
     std::string name;       // a test name: letters and digits only
     std::string tool;       // what to install, for the skip message
     std::string probe;      // a shell command that succeeds when the tool is there
     bool makesLinks = true; // false when the tool cannot write a link annotation
-    // Writes the source and runs the tool in `dir`, its output going to
-    // `log`; returns the PDF path, "" when the tool made none.
-    std::string (*make)(const std::string& dir, const std::string& log) = nullptr;
+    // Writes the source of `book` and runs the tool in `dir`, its output
+    // going to `log`; returns the PDF path, "" when the tool made none.
+    std::string (*make)(const ProducerBookText& book, const std::string& dir,
+                        const std::string& log) = nullptr;
     // Where each word or glyph run is placed on its own (Chromium, TeX), a
     // value's width is not passed on to the words after it yet: the test
     // reports the overlaps instead of failing on them.
@@ -61,3 +76,6 @@ struct ProducedEbook {
 // The producer's book, made in a folder of its own on first use and kept
 // for the rest of the test program.
 const ProducedEbook& ProducerEbook(const EbookProducer& producer);
+// The same book made from ProducerBookWithValues(): the reference a branded
+// copy is compared with.
+const ProducedEbook& ProducerReferenceEbook(const EbookProducer& producer);
