@@ -190,16 +190,6 @@ std::vector<std::string> ExpectedTargets()
 // The page text in content order (pdftotext -raw, so that a gap left by a
 // shorter value does not move the rest of a line elsewhere), squeezed, with
 // only its ASCII characters: the letters of the text as drawn.
-// The words of a text, split at spaces.
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 std::wstring DrawnLetters(const std::string& file)
 {
     const CommandResult raw =
@@ -278,19 +268,11 @@ protected:
     // over them, except where the text after a value keeps its place.
     void ExpectTextAroundValues(const std::string& output) const
     {
-        const EbookProducer& producer = GetParam();
         std::wstring letters = DrawnLetters(m_book);
         for (const ProducerBookField& field : ProducerBookFields())
             letters = Replaced(letters, Squeezed(field.tag), Squeezed(AsciiPart(ValueOf(field))));
         EXPECT_EQ(FirstDifference(DrawnLetters(output), letters), "");
-        const std::vector<std::string> overlaps = OverlappingWords(output);
-        if (producer.wordsAfterValueKeepTheirPlace) {
-            for (const std::string& pair : overlaps)
-                std::printf("[%s] a value's width is not passed on yet: %s overlap\n", producer.name.c_str(),
-                            pair.c_str());
-        } else {
-            EXPECT_EQ(overlaps, std::vector<std::string>());
-        }
+        EXPECT_EQ(OverlappingWords(output), std::vector<std::string>());
     }
 
     std::string m_book;
@@ -365,7 +347,6 @@ TEST_P(ProducerEbooksTest, ListsEveryFieldAsWrittenAndBrandsTextAndLinks)
 // the text around the values stays as it was.
 TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
 {
-    const EbookProducer& producer = GetParam();
     static const ScratchProgram program;
     ScopedTempDir dir;
     const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
@@ -392,15 +373,9 @@ TEST_P(ProducerEbooksTest, SetsTheTagsInATrueTypeFontAndBrands)
     const std::wstring collapsed = Collapsed(text);
     const std::wstring squeezed = Squeezed(text);
     for (const ProducerBookField& field : ProducerBookFields()) {
-        // Where the text after a value keeps its place, a longer value runs
-        // into it and the page text breaks it up: its words must be there.
-        std::vector<std::string> parts = {ValueOf(field)};
-        if (producer.wordsAfterValueKeepTheirPlace)
-            parts = Words(ValueOf(field));
-        for (const std::string& part : parts)
-            EXPECT_NE(collapsed.find(Collapsed(part)), std::wstring::npos)
-                << "\"" << part << "\" is not whole in the page text:\n"
-                << text;
+        EXPECT_NE(collapsed.find(Collapsed(ValueOf(field))), std::wstring::npos)
+            << "\"" << ValueOf(field) << "\" is not whole in the page text:\n"
+            << text;
         EXPECT_EQ(squeezed.find(Squeezed(field.tag)), std::wstring::npos)
             << "the page text keeps " << field.tag;
     }

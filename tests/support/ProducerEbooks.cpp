@@ -596,11 +596,11 @@ std::string GhostscriptBook(const ProducerBookText& book, const std::string& dir
 const std::vector<EbookProducer>& EbookProducers()
 {
     static const std::vector<EbookProducer> producers = {
-        {"Chromium", "chromium", "command -v chromium", true, ChromiumBook, true},
+        {"Chromium", "chromium", "command -v chromium", true, ChromiumBook},
         {"PdfTeX", "texlive-latex-recommended (pdflatex, hyperref)",
-         "kpsewhich hyperref.sty && command -v pdflatex", true, PdfTeXBook, true},
+         "kpsewhich hyperref.sty && command -v pdflatex", true, PdfTeXBook},
         {"Dvipdfmx", "texlive-latex-recommended (latex, dvipdfmx)",
-         "kpsewhich hyperref.sty && command -v latex && command -v dvipdfmx", true, DvipdfmxBook, true},
+         "kpsewhich hyperref.sty && command -v latex && command -v dvipdfmx", true, DvipdfmxBook},
         {"WeasyPrint", "weasyprint", "command -v weasyprint", true, WeasyPrintBook},
         {"Wkhtmltopdf", "wkhtmltopdf", "command -v wkhtmltopdf", true, WkhtmltopdfBook},
         {"Groff", "groff and ghostscript (pdfroff)", "command -v pdfroff && command -v gs", true, GroffBook},

@@ -58,10 +58,6 @@ struct EbookProducer {
     // going to `log`; returns the PDF path, "" when the tool made none.
     std::string (*make)(const ProducerBookText& book, const std::string& dir,
                         const std::string& log) = nullptr;
-    // Where each word or glyph run is placed on its own (Chromium, TeX), a
-    // value's width is not passed on to the words after it yet: the test
-    // reports the overlaps instead of failing on them.
-    bool wordsAfterValueKeepTheirPlace = false;
 };
 const std::vector<EbookProducer>& EbookProducers();
 // Test parameters print as their producer's name.
