@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <string_view>
 #include <vector>
 
@@ -147,8 +148,9 @@ bool EntryAtPosition(const TextEditOrder& order, int position, size_t& entry, bo
 // one, unless its font cannot draw the new text's first letter and a later
 // one's can. TeX draws the "{" of a "{--Name--}" tag from a symbol font
 // without letters; the tag's name is in the text font.
-const TextItem& CarrierItem(const std::vector<TextItem>& items, const TextEditOrder& order,
-                            const std::vector<size_t>& match, const std::wstring& newText)
+const TextItem& CarrierItem(const CPdfContentStream& stream, const std::vector<TextItem>& items,
+                            const TextEditOrder& order, const std::vector<size_t>& match,
+                            const std::wstring& newText)
 {
     const TextItem& first = items[order.items[match.front()]];
     size_t letter = 0;
@@ -166,6 +168,14 @@ const TextItem& CarrierItem(const std::vector<TextItem>& items, const TextEditOr
     for (const size_t m : match) {
         const TextItem& item = items[order.items[m]];
         if (draws(item))
+            return item;
+    }
+    // None does (a Greek value in a Latin book): the font of the tag's
+    // letters, whose look a fallback font is then picked for.
+    for (const size_t m : match) {
+        const TextItem& item = items[order.items[m]];
+        const std::u16string_view units = stream.ItemText(item);
+        if (!units.empty() && std::iswalpha(static_cast<wint_t>(units.front())))
             return item;
     }
     return first;
@@ -269,7 +279,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     TextEditOrder& order = stream.GetEditOrder();
     std::vector<TextItem>& items = stream.GetTextItemsInEdit();
     const TextItem first = items[order.items[match.front()]];
-    TextItem carrier = font ? first : CarrierItem(items, order, match, newText);
+    TextItem carrier = font ? first : CarrierItem(stream, items, order, match, newText);
     if (font) {
         carrier.font = font;
         carrier.composite = false;

@@ -337,8 +337,9 @@ TEST(ConsoleEndToEndTest, LogNamesWhereADamagedFileWentWrongAndWhatABrandLeftOut
         EXPECT_TRUE(log.Text().ends_with(where)) << log.Text();
     }
     {
-        // Helvetica with WinAnsiEncoding has no code for the CJK character:
-        // the brand succeeds without it and the log says so, once.
+        // Helvetica with WinAnsiEncoding has no code for the CJK character,
+        // nor has any fallback font here: the file is written without it,
+        // counts as failed, and the log says so (the warning, then the field).
         ScopedErrorLogFile log;
         const std::string input = WriteTaggedBook(dir.File("book.pdf"));
         const std::string output = dir.File("out.pdf");
@@ -346,15 +347,22 @@ TEST(ConsoleEndToEndTest, LogNamesWhereADamagedFileWentWrongAndWhatABrandLeftOut
         const ConsoleRun run = RunConsole({L"-pdf", Wide(input), L"-out", Wide(output), L"-tag", L"Name",
                                            L"-new", L"Ada \u4e2d", L"-tag", L"Site", L"-new", L"x"});
 
-        EXPECT_EQ(run.exitStatus, 0) << WideToUtf8(run.output);
+        EXPECT_EQ(run.exitStatus, 255) << WideToUtf8(run.output);
+        EXPECT_TRUE(Contains(run.output, L"Field \"Name\": no font has \"\u4e2d\"; left out.\n"))
+            << WideToUtf8(run.output);
         const std::string branded = PdfToText(output);
         EXPECT_NE(branded.find("By Ada"), std::string::npos) << branded;
         EXPECT_EQ(branded.find("\xe4\xb8\xad"), std::string::npos) << branded;
         const std::string text = log.Text();
         const std::size_t firstBreak = text.find('\n');
         ASSERT_NE(firstBreak, std::string::npos) << text;
-        EXPECT_EQ(text.substr(firstBreak + 1),
-                  input +
-                      "\nWarning: Character left out of a replacement: the font cannot show it (page 1)\n\n");
+        EXPECT_TRUE(text.substr(firstBreak + 1)
+                        .starts_with(input +
+                                     "\nWarning: Character left out of a replacement: the font cannot "
+                                     "show it (page 1)\n\n"))
+            << text;
+        EXPECT_TRUE(
+            text.ends_with("\n" + input + "\nField \"Name\": no font has \"\xe4\xb8\xad\"; left out.\n\n"))
+            << text;
     }
 }

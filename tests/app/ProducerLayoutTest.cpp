@@ -690,6 +690,11 @@ TEST_P(ProducerLayoutTest, DrawsEveryCharacterOfTheValues)
         " " + ShellQuote(m_branded) + " 1 2>/dev/null");
     ASSERT_EQ(glyphs.exitCode, 0) << "drawn_glyphs.py could not read the branded file";
     ExpectNoProblems("glyphs", glyphs.output.empty() ? "" : "glyphs drawn as nothing\n" + glyphs.output);
+
+    // A character drawn from a fallback font is drawn in the look of its
+    // tag's letters: the books set no text in a fixed-pitch font.
+    for (const ListedFont& font : PdfFonts(m_branded))
+        EXPECT_EQ(font.name.find("Mono"), std::string::npos) << GetParam().name << ": " << font.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, ProducerLayoutTest, ::testing::ValuesIn(EbookProducers()),
