@@ -25,9 +25,17 @@ struct FontSetDeleter {
 };
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 
+struct ConfigDeleter {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+// A configuration of our own for each lookup, destroyed after it: the
+// library's default one lives until the process ends and is never freed
+// (leak checkers report it), and lookups are few (the answers are kept).
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigDeleter>;
+
 // Every installed font, the best match for the family, weight and slant
 // first. Null when fontconfig cannot start.
-FontSetPtr SortedFonts(const std::string& family, bool bold, bool italic)
+FontSetPtr SortedFonts(FcConfig* config, const std::string& family, bool bold, bool italic)
 {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr)
@@ -36,10 +44,10 @@ FontSetPtr SortedFonts(const std::string& family, bool bold, bool italic)
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FontSetPtr fonts(FcFontSort(nullptr, pattern, FcFalse, nullptr, &result));
+    FontSetPtr fonts(FcFontSort(config, pattern, FcFalse, nullptr, &result));
     FcPatternDestroy(pattern);
     return fonts;
 }
@@ -74,7 +82,10 @@ std::string TrueTypeFileOf(FcPattern* font)
 // The first TrueType font of the sorted list, of `family` when it is given.
 std::string FirstTrueType(const std::string& family, bool bold, bool italic, bool familyMustMatch)
 {
-    const FontSetPtr fonts = SortedFonts(family, bold, italic);
+    const ConfigPtr config(FcInitLoadConfigAndFonts());
+    if (config == nullptr)
+        return {};
+    const FontSetPtr fonts = SortedFonts(config.get(), family, bold, italic);
     if (fonts == nullptr)
         return {};
     for (int i = 0; i < fonts->nfont; ++i) {
