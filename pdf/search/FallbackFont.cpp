@@ -16,6 +16,7 @@
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
 #include "pdf/objects/PdfString.h"
+#include "pdf/search/PageFontNames.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -26,10 +27,6 @@
 namespace {
 
 const char* const kContext = "CPdfFallbackFont";
-
-// Resource names tried on a page: TS1, TS2, ... (the font job's font may
-// hold the first).
-constexpr int kMaxResourceNames = 1000;
 
 // The descriptor flags that differ from a simple font's: the glyphs are
 // reached by id, not through a standard Latin encoding.
@@ -180,26 +177,8 @@ CPdfFont* CPdfFallbackFont::FontOnPage(int page)
 
 std::string CPdfFallbackFont::ResourceNameOn(CPdfDictionary& page)
 {
-    CPdfDictionary& resources = m_document.MakeOwnResources(page);
-    CPdfDictionary* fonts = m_document.LookupDictionary(resources, "Font");
-    if (!fonts) {
-        resources.Attach("Font", std::make_unique<CPdfDictionary>());
-        fonts = static_cast<CPdfDictionary*>(resources.Lookup("Font"));
-    }
-    // The font dictionary may be shared with other pages: a name they do
-    // not use changes nothing for them.
-    for (int n = 1; n <= kMaxResourceNames; ++n) {
-        const std::string name = "TS" + std::to_string(n);
-        const IPdfObject* value = fonts->Lookup(name);
-        if (!value) {
-            fonts->Set(name, CPdfIndirectRef(m_type0Number, 0));
-            return name;
-        }
-        if (value->GetType() == PdfObjectType::IndirectRef &&
-            static_cast<const CPdfIndirectRef&>(*value).GetNumber() == m_type0Number)
-            return name;
-    }
-    throw PdfExcpt(kContext, "No resource name is free for the fallback font");
+    // The font job's font may hold the first name.
+    return NameFontOnPage(m_document, page, CPdfIndirectRef(m_type0Number, 0), kContext).name;
 }
 
 void CPdfFallbackFont::Finish()

@@ -13,6 +13,7 @@
 #include "pdf/objects/PdfIndirectRef.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfStream.h"
+#include "pdf/search/PageFontNames.h"
 
 #include <algorithm>
 #include <array>
@@ -24,10 +25,6 @@ namespace {
 
 const char* const kContext = "CPdfFontReplacement";
 const char* const kStep = "Replacing the font of the tags";
-
-// Resource names tried for the new font on a page: TS1, TS2, ... A page
-// that already uses all of these has no room for it.
-constexpr int kMaxResourceNames = 1000;
 
 // One occurrence of a tag in a page's text, as a search found it.
 struct Occurrence {
@@ -133,29 +130,10 @@ void CPdfFontReplacement::Impl::AddFont()
 
 std::string CPdfFontReplacement::Impl::ResourceNameOn(CPdfDictionary& page)
 {
-    CPdfDictionary& resources = document.MakeOwnResources(page);
-    CPdfDictionary* fonts = document.LookupDictionary(resources, "Font");
-    if (!fonts) {
-        resources.Attach("Font", std::make_unique<CPdfDictionary>());
-        fonts = static_cast<CPdfDictionary*>(resources.Lookup("Font"));
-    }
-    // The font dictionary may be shared with other pages: a name they do
-    // not use changes nothing for them.
-    for (int n = 1; n <= kMaxResourceNames; ++n) {
-        const std::string name = "TS" + std::to_string(n);
-        const IPdfObject* value = fonts->Lookup(name);
-        if (!value) {
-            fonts->Set(name, fontRef);
-            addedEntries.emplace_back(fonts, name);
-            return name;
-        }
-        if (value->GetType() == PdfObjectType::IndirectRef) {
-            const auto& reference = static_cast<const CPdfIndirectRef&>(*value);
-            if (reference.GetNumber() == fontRef.GetNumber() && reference.GetGeneration() == 0)
-                return name;
-        }
-    }
-    throw PdfExcpt(kContext, "No resource name is free for the new font");
+    PageFontName named = NameFontOnPage(document, page, fontRef, kContext);
+    if (named.addedTo)
+        addedEntries.emplace_back(named.addedTo, named.name);
+    return named.name;
 }
 
 CPdfFont& CPdfFontReplacement::Impl::FontNamed(const std::string& name)
