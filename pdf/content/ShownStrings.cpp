@@ -424,9 +424,15 @@ void ApplyTextChanges(CPdfContentStream& stream)
             gaps.emplace_back(i, Cut{offset, item.code ? static_cast<int>(item.code) : kGapThousandths});
             return;
         }
+        // A glyph that takes another room than it draws is centred in it.
+        if (item.trimThousandths != 0)
+            gaps.emplace_back(i, Cut{offset, -(item.trimThousandths / 2)});
         // A replacement's items carry the code they are written with.
         const unsigned unit = item.code;
         char* at = values.data() + end[i];
+        if (item.trimThousandths != 0)
+            gaps.emplace_back(i, Cut{offset + (item.composite ? 4 : 1),
+                                     -(item.trimThousandths - item.trimThousandths / 2)});
         if (item.composite) {
             at[0] = kHex[(unit >> 12) & 15];
             at[1] = kHex[(unit >> 8) & 15];

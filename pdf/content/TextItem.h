@@ -121,13 +121,17 @@ struct TextItem {
     // once a replacement has removed the character.
     TextItemText text;
     std::uint16_t code = 0; // the code as shown, or as a replacement writes it
-    bool modified = false;  // created or emptied by a replacement
-    bool composite = false; // the font is a composite (CID) font
-    bool runsAcrossRotation = false;
+    // A replacement's glyph from another font that takes less room than it
+    // draws (or more): by how many thousandths of the size, split as moves
+    // before and after it so that the glyph sits centred in its room.
+    std::int16_t trimThousandths = 0;
+    bool modified : 1 = false;  // created or emptied by a replacement
+    bool composite : 1 = false; // the font is a composite (CID) font
+    bool runsAcrossRotation : 1 = false;
     // The producer left a gap before this character instead of a space (a
     // TJ number, a move along the line, a new line): the page text reads a
     // space there.
-    bool spaceBefore = false;
+    bool spaceBefore : 1 = false;
     // A space a replacement wrote as a move, the font having no glyph for
     // it: no code, the string is cut there (see ApplyTextChanges).
     bool drawnAsGap : 1 = false;

@@ -146,3 +146,113 @@ int CFoFiType1::ParseEncodingArray(int pos)
     }
     return pos;
 }
+
+namespace {
+
+constexpr size_t kMaxGlyphNames = 65536;
+constexpr size_t kMaxGlyphNameLength = 127;
+
+bool IsHexDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(unsigned char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// The private part after "eexec", decrypted (the four random bytes
+// dropped). A program stored in hexadecimal form is read as such.
+std::vector<unsigned char> DecryptPrivatePart(const unsigned char* data, int length)
+{
+    static const char kMarker[] = "eexec";
+    const unsigned char* end = data + length;
+    const unsigned char* at = std::search(data, end, kMarker, kMarker + 5);
+    std::vector<unsigned char> plain;
+    if (at == end)
+        return plain;
+    at += 5;
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n'))
+        ++at;
+    // A program embedded in its PC file form keeps a segment header here.
+    if (end - at >= 6 && at[0] == 0x80 && at[1] == 0x02)
+        at += 6;
+    bool hex = end - at >= 4;
+    for (int i = 0; i < 4 && hex; ++i)
+        hex = IsHexDigit(at[i]);
+    std::vector<unsigned char> cipher;
+    if (hex) {
+        int high = -1;
+        for (; at < end; ++at) {
+            if (!IsHexDigit(*at))
+                continue;
+            if (high < 0) {
+                high = HexValue(*at);
+            } else {
+                cipher.push_back(static_cast<unsigned char>(high << 4 | HexValue(*at)));
+                high = -1;
+            }
+        }
+    } else {
+        cipher.assign(at, end);
+    }
+    unsigned short key = 55665;
+    plain.reserve(cipher.size());
+    for (const unsigned char c : cipher) {
+        plain.push_back(static_cast<unsigned char>(c ^ (key >> 8)));
+        key = static_cast<unsigned short>((c + key) * 52845u + 22719u);
+    }
+    plain.erase(plain.begin(), plain.begin() + std::min<size_t>(4, plain.size()));
+    return plain;
+}
+
+bool IsSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool CFoFiType1::GetGlyphNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    const std::vector<unsigned char> plain = DecryptPrivatePart(m_data, m_length);
+    static const char kCharStrings[] = "/CharStrings";
+    auto at = std::search(plain.begin(), plain.end(), kCharStrings, kCharStrings + 12);
+    if (at == plain.end())
+        return false;
+    size_t pos = static_cast<size_t>(at - plain.begin()) + 12;
+    // Entries read "/name length RD <length bytes> ND" (RD and ND may be
+    // spelled -| and |-); the dictionary ends with "end".
+    while (pos < plain.size() && names.size() < kMaxGlyphNames) {
+        while (pos < plain.size() && plain[pos] != '/') {
+            if (plain[pos] == 'e' && plain.size() - pos >= 3 && plain[pos + 1] == 'n' &&
+                plain[pos + 2] == 'd')
+                return true;
+            ++pos;
+        }
+        const size_t nameStart = ++pos;
+        while (pos < plain.size() && !IsSpace(plain[pos]) && plain[pos] != '/' && plain[pos] != '{')
+            ++pos;
+        if (pos >= plain.size() || pos - nameStart > kMaxGlyphNameLength)
+            return !names.empty();
+        std::string name(plain.begin() + static_cast<std::ptrdiff_t>(nameStart),
+                         plain.begin() + static_cast<std::ptrdiff_t>(pos));
+        while (pos < plain.size() && IsSpace(plain[pos]))
+            ++pos;
+        size_t count = 0;
+        const size_t digits = pos;
+        while (pos < plain.size() && plain[pos] >= '0' && plain[pos] <= '9' && pos - digits < 7)
+            count = count * 10 + (plain[pos++] - '0');
+        if (pos == digits)
+            return !names.empty(); // not a glyph entry: the layout is not one this reader knows
+        while (pos < plain.size() && IsSpace(plain[pos]))
+            ++pos;
+        while (pos < plain.size() && !IsSpace(plain[pos])) // RD or -|
+            ++pos;
+        pos += 1 + count; // one space, then the charstring's bytes
+        names.push_back(std::move(name));
+    }
+    return !names.empty();
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/fonts/FoFiBase.h"
 
@@ -18,6 +19,9 @@ public:
     // 256 glyph names (null where a code has none), or null when the file
     // has no encoding. "StandardEncoding" gives the built-in table.
     const char* const* GetEncoding();
+    // The names of the glyphs in the encrypted part's /CharStrings; false
+    // when that part cannot be read (then nothing is known of the glyphs).
+    bool GetGlyphNames(std::vector<std::string>& names) const;
 
 private:
     CFoFiType1(const unsigned char* data, int length);

@@ -335,6 +335,20 @@ bool CFoFiType1C::GetSidName(int sid, std::string& name) const
     return true;
 }
 
+std::vector<std::string> CFoFiType1C::GetGlyphNames() const
+{
+    std::vector<std::string> names;
+    if (m_cidKeyed)
+        return names;
+    names.reserve(m_charset.size());
+    std::string name;
+    for (const int sid : m_charset) {
+        if (GetSidName(sid, name) && !name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
 void CFoFiType1C::SetCodeName(int code, int sid)
 {
     if (code < 0 || code > 255) {

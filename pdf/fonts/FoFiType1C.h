@@ -24,6 +24,9 @@ public:
     const char* const* GetEncoding() const { return m_encoding; }
 
     int GetNumGlyphs() const { return m_numGlyphs; }
+    // The names of the glyphs the program holds (its charset); empty for a
+    // CID-keyed font, whose glyphs have no names.
+    std::vector<std::string> GetGlyphNames() const;
     bool IsCIDKeyed() const { return m_cidKeyed; }
 
 private:

@@ -62,6 +62,10 @@ public:
     virtual double GetCharWidth(uint32_t code) const = 0;
     // Glyph name of a code, or null (always null for composite fonts).
     virtual const char* GetCharName(uint32_t code) const = 0;
+    // Whether the embedded program has the glyph a code names. A subset's
+    // encoding and widths may name glyphs its program left out, which would
+    // draw as .notdef. True when nothing tells otherwise.
+    virtual bool ProgramHasGlyph(uint32_t /*code*/) { return true; }
 
     const std::string& GetTag() const { return m_tag; }
     const std::string& GetName() const { return m_name; }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "pdf/fonts/PdfFont.h"
 
@@ -25,6 +27,7 @@ public:
     uint32_t GetCodeForUnicodes(const uint32_t* unicode, int count) const override;
     double GetCharWidth(uint32_t code) const override;
     const char* GetCharName(uint32_t code) const override;
+    bool ProgramHasGlyph(uint32_t code) override;
 
     // Sets a code's advance (text space units) in a font already built: a
     // width an edit has since written into the dictionary's /Widths.
@@ -49,6 +52,9 @@ private:
     void ReadWidths(CPdfDictionary& dictionary, const StandardFontMetrics* standardFont);
 
     void SetOwnedName(int code, const std::string& name);
+    // The glyph names of the embedded Type 1 or CFF program, read on first
+    // use; empty when there is none or its names cannot be read.
+    const std::unordered_set<std::string>& ProgramGlyphNames();
 
     std::array<const char*, 256> m_glyphNames{};
     std::array<bool, 256> m_ownedName{};
@@ -58,4 +64,5 @@ private:
     std::array<double, 256> m_widths{};
     CPdfDictionary* m_charProcs = nullptr;
     CPdfDictionary* m_resources = nullptr;
+    std::optional<std::unordered_set<std::string>> m_programGlyphNames;
 };

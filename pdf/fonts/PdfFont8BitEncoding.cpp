@@ -61,6 +61,40 @@ bool CPdf8BitFont::ReadFontFileEncoding(std::array<std::string, 256>& names, std
     return true;
 }
 
+const std::unordered_set<std::string>& CPdf8BitFont::ProgramGlyphNames()
+{
+    if (m_programGlyphNames)
+        return *m_programGlyphNames;
+    m_programGlyphNames.emplace();
+    const bool type1 = m_type == CPdfFontType::Type1;
+    if ((!type1 && m_type != CPdfFontType::Type1C) || m_embeddedFontFile.GetNumber() == -1)
+        return *m_programGlyphNames;
+    try {
+        int length = 0;
+        const std::unique_ptr<unsigned char[]> bytes = ReadEmbFontFile(length);
+        std::vector<std::string> names;
+        if (type1) {
+            if (!CFoFiType1::FromBytes(bytes.get(), length)->GetGlyphNames(names))
+                names.clear();
+        } else if (const auto reader = CFoFiType1C::FromBytes(bytes.get(), length)) {
+            names = reader->GetGlyphNames();
+        }
+        m_programGlyphNames->insert(names.begin(), names.end());
+    } catch (const PdfExcpt&) {
+        // An unreadable program tells nothing of its glyphs.
+    }
+    return *m_programGlyphNames;
+}
+
+bool CPdf8BitFont::ProgramHasGlyph(uint32_t code)
+{
+    const char* name = GetCharName(code);
+    if (!name)
+        return true;
+    const std::unordered_set<std::string>& names = ProgramGlyphNames();
+    return names.empty() || names.count(name) != 0;
+}
+
 void CPdf8BitFont::ReadEncoding(CPdfDictionary& dictionary, const StandardFontMetrics* standardFont)
 {
     std::string candidate;

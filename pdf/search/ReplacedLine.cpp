@@ -77,9 +77,9 @@ double CReplacedLine::MovedStart(double along) const
 
 double CReplacedLine::MovedEnd(double along) const
 {
-    if (std::fabs(along - m_oldWidth) <= kEdgeTolerance)
-        return m_newWidth; // ends with the old text: ends with the new one
-    if (along > m_oldWidth)
+    // Ends with the old text or after it: moves with the new end, keeping a
+    // producer's margin past the text (pdfTeX's links reach 1 pt beyond).
+    if (along >= m_oldWidth - kEdgeTolerance)
         return along + m_newWidth - m_oldWidth;
     if (along <= kEdgeTolerance)
         return along; // ends before the text

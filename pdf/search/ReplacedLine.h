@@ -9,8 +9,9 @@ struct ReplacementRect;
 // Positions are measured from the old text's first character: `along` the
 // direction the text reads in, `across` towards the top of its glyphs.
 // Along the line, what lies before the text stays, what lies after its old
-// end moves by the change in width, and an end at the old end (or inside
-// the old text) goes to the new text's end.
+// end moves by the change in width, an end at the old end moves with it
+// (keeping its small distance from the text), and an end inside the old
+// text goes to the new text's end.
 class CReplacedLine {
 public:
     // The line of `rect` on a page turned by `rotation` (0, 90, 180 or 270).

@@ -7,6 +7,7 @@
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/ShownStrings.h"
 #include "pdf/content/TagCharacters.h"
+#include "pdf/fonts/BaseLetters.h"
 #include "pdf/fonts/PdfFont.h"
 #include "pdf/search/FallbackGlyphs.h"
 #include "pdf/search/StandardWidths.h"
@@ -24,7 +25,8 @@ namespace {
 // Whether a code found for some text can draw it. The font's map also holds
 // its base encoding, so a subset font answers for characters it has no
 // glyph for; there such a code lies outside the width table (no advance)
-// and would draw .notdef, so it counts as no code.
+// and would draw .notdef, so it counts as no code; so does a code whose
+// glyph the embedded program left out although encoding and widths name it.
 std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
 {
     if (code == 0)
@@ -32,7 +34,7 @@ std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
     std::u16string text;
     width = ContentFontAccess::Decode(font, code, text).width;
     const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
-    if (embedded && !font.IsCIDFont() && width == 0)
+    if (embedded && !font.IsCIDFont() && (width == 0 || !font.ProgramHasGlyph(code)))
         return 0;
     return code;
 }
@@ -318,6 +320,16 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
             code = fallbackGlyph.font ? fallbackGlyph.code : 0;
             width = fallbackGlyph.width;
         }
+        // An accented letter from the fallback takes the room its base
+        // letter has in the tag's font, as the font's own would.
+        double room = width;
+        if (fallbackGlyph.font && carrier.font && carrier.font->GetType() != CPdfFontType::Type3) {
+            double baseWidth = 0.0;
+            const char32_t base = BaseLetter(static_cast<char32_t>(newText[at]));
+            if (base != 0 && CodeFor(*carrier.font, static_cast<wchar_t>(base), baseWidth) != 0 &&
+                baseWidth > 0)
+                room = baseWidth;
+        }
         if (code == 0 && !gap) {
             // The font cannot show it.
             if (warnings)
@@ -354,7 +366,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
                           ? gapThousandths * std::fabs(static_cast<double>(carrierPlacement->unit))
                           : gapThousandths / 1000.0 * carrier.fontHeight;
         } else {
-            advance = width * carrier.fontHeight + charSpacing +
+            advance = room * carrier.fontHeight + charSpacing +
                       (code == 32 && !carrier.composite && !fallbackGlyph.font ? wordSpacing : 0.0);
         }
         TextItem item = carrier;
@@ -369,6 +381,8 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         item.text = stream.GetItemTexts().Make(units, length);
         item.code = static_cast<std::uint16_t>(code);
         item.drawnAsGap = gap;
+        item.trimThousandths =
+            static_cast<std::int16_t>(std::clamp(std::lround((width - room) * 1000.0), -30000L, 30000L));
         item.composite = fallbackGlyph.font ? true : carrier.composite;
         item.showIndex = carrier.showIndex;
         item.font = fallbackGlyph.font ? fallbackGlyph.font : carrier.font;

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cwctype>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -490,42 +489,11 @@ protected:
     std::vector<PlacedLine> m_brandedLines;
 };
 
-// Where a tool's own layout is not matched yet, and why: the check prints
-// what it finds instead of failing (and says so when the gap has closed).
-// Keyed by check and producer.
-const std::map<std::string, std::string>& KnownGaps()
-{
-    static const std::string tex = "TeX sets \"\u00eb\" as an e with an accent over it (an e's width), the "
-                                   "fallback font's \u00eb is wider; and TeX kerns the A and V of \"SAVE\", "
-                                   "which a value is not (a Type 1 subset carries no kerning)";
-    static const std::string groff =
-        "the Times-Roman subset's encoding and widths name \u00eb but its program "
-        "has no glyph for it, so it is drawn as .notdef; and groff kerns A and V";
-    static const std::string cairo = "cairo rounds every glyph's advance to its hinted width at the size; a "
-                                     "value is set with the font's own widths";
-    static const std::map<std::string, std::string> gaps = {
-        {"words/PdfTeX", tex},    {"pixels/PdfTeX", tex}, {"words/Dvipdfmx", tex},
-        {"pixels/Dvipdfmx", tex}, {"words/Groff", groff}, {"pixels/Groff", groff},
-        {"glyphs/Groff", groff},  {"words/Cairo", cairo}, {"pixels/Cairo", cairo},
-    };
-    return gaps;
-}
-
-// Fails with `problems` unless the check has a known gap for the producer.
-void ExpectNoProblems(const std::string& check, const std::string& problems)
+// Fails with `problems`, naming the producer.
+void ExpectNoProblems(const std::string& problems)
 {
     const std::string& name = ::testing::TestWithParam<EbookProducer>::GetParam().name;
-    const auto known = KnownGaps().find(check + "/" + name);
-    if (known == KnownGaps().end()) {
-        EXPECT_TRUE(problems.empty()) << name << ": " << problems;
-        return;
-    }
-    if (problems.empty())
-        std::printf("[%s] known gap in %s has closed: %s\n", name.c_str(), check.c_str(),
-                    known->second.c_str());
-    else
-        std::printf("[%s] known gap in %s (%s):\n%s\n", name.c_str(), check.c_str(), known->second.c_str(),
-                    problems.c_str());
+    EXPECT_TRUE(problems.empty()) << name << ": " << problems;
 }
 
 // Every word after a value lies where the reference's does (within a
@@ -554,7 +522,7 @@ TEST_P(ProducerLayoutTest, WordsLieWhereTheToolSetsThem)
     }
     if (!problems.empty())
         problems = "words not where the reference has them\n" + problems;
-    ExpectNoProblems("words", problems);
+    ExpectNoProblems(problems);
 }
 
 // Each link rectangle covers the words the reference's covers and ends
@@ -628,10 +596,8 @@ TEST_P(ProducerLayoutTest, DrawsWhatTheReferenceDrawsOutsideTheValues)
             pixel[1] = pixel[2] = '\0';
         }
     }
-    if (stray <= kStrayPixelsAllowed) {
-        ExpectNoProblems("pixels", "");
+    if (stray <= kStrayPixelsAllowed)
         return;
-    }
     const GrayPage brandedSmall = Quartered(branded);
     const std::string brandedPng = KeepFile("branded.png");
     const std::string referencePng = KeepFile("reference.png");
@@ -645,7 +611,7 @@ TEST_P(ProducerLayoutTest, DrawsWhatTheReferenceDrawsOutsideTheValues)
             << spread.y1 << ".." << spread.y2 << " (points from the top left)\n  branded:   " << brandedPng
             << "\n  reference: " << referencePng
             << "\n  difference (red; where it may differ blue): " << diffPng;
-    ExpectNoProblems("pixels", problem.str());
+    ExpectNoProblems(problem.str());
 }
 
 // The page text of page 1, spelled, its white space runs as one space.
@@ -689,7 +655,7 @@ TEST_P(ProducerLayoutTest, DrawsEveryCharacterOfTheValues)
         "/usr/bin/python3 " + ShellQuote(std::string(TAGSMITH_SOURCE_DIR) + "/tests/app/drawn_glyphs.py") +
         " " + ShellQuote(m_branded) + " 1 2>/dev/null");
     ASSERT_EQ(glyphs.exitCode, 0) << "drawn_glyphs.py could not read the branded file";
-    ExpectNoProblems("glyphs", glyphs.output.empty() ? "" : "glyphs drawn as nothing\n" + glyphs.output);
+    ExpectNoProblems(glyphs.output.empty() ? "" : "glyphs drawn as nothing\n" + glyphs.output);
 
     // A character drawn from a fallback font is drawn in the look of its
     // tag's letters: the books set no text in a fixed-pitch font.

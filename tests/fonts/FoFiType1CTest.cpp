@@ -97,6 +97,9 @@ TEST(FoFiType1C, Format1EncodingAndRangeCharsets)
     EXPECT_STREQ(NameOf(*font, 0x62), "b");
     EXPECT_STREQ(NameOf(*font, 0x63), "(none)");
 
+    // The program's glyphs are its charset, whatever its encoding maps.
+    EXPECT_EQ(font->GetGlyphNames(), (std::vector<std::string>{".notdef", "A", "B", "C", "a", "b"}));
+
     layout.charset = {2, 0, 34, 0, 4}; // format 2: A B C D E
     layout.encoding = {1, 1, 0x41, 4};
     bytes = BuildCff(layout);
@@ -137,6 +140,7 @@ TEST(FoFiType1C, CidKeyedFontHasNoEncoding)
     for (int code = 0; code < 256; ++code) {
         ASSERT_EQ(font->GetEncoding()[code], nullptr) << code;
     }
+    EXPECT_TRUE(font->GetGlyphNames().empty()); // its glyphs have CIDs, not names
 }
 
 TEST(FoFiType1C, UnreadableStringsGiveEmptyNames)

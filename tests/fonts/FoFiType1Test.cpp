@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FontFixtures.h"
 #include "pdf/fonts/Encodings.h"
@@ -114,3 +117,56 @@ TEST(FoFiType1, GhostscriptFontFiles)
 }
 
 } // namespace
+
+namespace {
+
+// The glyph names fontTools reads from a Type 1 font file, sorted.
+std::vector<std::string> FontToolsGlyphNames(const std::string& path)
+{
+    std::string output;
+    const std::string script = "from fontTools.t1Lib import T1Font\n"
+                               "import sys\n"
+                               "font = T1Font(sys.argv[1])\n"
+                               "font.parse()\n"
+                               "print(' '.join(sorted(font.font['CharStrings'].keys())))\n";
+    if (!RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>/dev/null", &output))
+        return {};
+    std::vector<std::string> names;
+    std::istringstream words(output);
+    for (std::string name; words >> name;)
+        names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+// The glyphs of the encrypted part, in each form a program comes in: as a
+// PDF embeds it, as the PC file (segment headers) and in hexadecimal form.
+TEST(FoFiType1, GlyphNamesOfTheEncryptedPart)
+{
+    const std::string path = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+    const std::string whole = ReadFileBytes(path);
+    const std::vector<std::string> expected = FontToolsGlyphNames(path);
+    if (whole.empty() || expected.empty() || !HaveTool("t1ascii"))
+        GTEST_SKIP() << "Ghostscript's URW fonts, fontTools or t1utils missing";
+    const std::string dir = MakeTempDir();
+    ASSERT_TRUE(RunCommand("t1binary '" + path + "' '" + dir + "/font.pfb'"));
+    ASSERT_TRUE(RunCommand("t1ascii '" + path + "' '" + dir + "/font.pfa'"));
+    const std::string forms[] = {whole, ReadFileBytes(dir + "/font.pfb"), ReadFileBytes(dir + "/font.pfa")};
+    for (const std::string& form : forms) {
+        Type1File font(form);
+        std::vector<std::string> names;
+        ASSERT_TRUE(font->GetGlyphNames(names));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected);
+    }
+    // A program cut short in its encrypted part gives what it holds, or
+    // nothing, and never reads past its end.
+    std::vector<std::string> names;
+    for (const size_t cut : {whole.find("eexec") + 8, whole.size() / 2, whole.size() - 3000}) {
+        Type1File font(whole.substr(0, cut));
+        font->GetGlyphNames(names);
+        EXPECT_LT(names.size(), expected.size());
+    }
+    EXPECT_FALSE(Read("/FontName /Clear def\n")->GetGlyphNames(names));
+}

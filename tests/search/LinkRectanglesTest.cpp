@@ -137,7 +137,7 @@ TEST(AdjustLinkRectanglesTest, LinksOfTheLineFollowTheNewWidth)
         {"ending at the text's end", 0, 100, 700, 50, "[100 697 130 711]", {100, 697, 150, 711}},
         {"reaching past it", 0, 100, 700, 50, "[90 697 160 711]", {90, 697, 180, 711}},
         {"reaching past a narrower text", 0, 100, 700, 12, "[90 697 160 711]", {90, 697, 142, 711}},
-        {"ending at a narrower text's end", 0, 100, 700, 12, "[100 697 130.4 711]", {100, 697, 112, 711}},
+        {"ending just past a narrower text", 0, 100, 700, 12, "[100 697 130.4 711]", {100, 697, 112.4, 711}},
         {"after it on the line", 0, 100, 700, 50, "[140 697 170 711]", {160, 697, 190, 711}},
         {"before it on the line", 0, 100, 700, 50, "[40 697 99.5 711]", {40, 697, 99.5, 711}},
         {"on the line below", 0, 100, 700, 50, "[100 684 130 697]", {100, 684, 130, 697}},

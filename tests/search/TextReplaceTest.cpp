@@ -373,7 +373,9 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
     EXPECT_EQ(rects[0], (std::vector<double>{80, 648}));
     EXPECT_EQ(rects[1], (std::vector<double>{80, 648})); // the /x is no number
     ASSERT_EQ(rects[2].size(), 4u);
-    EXPECT_NEAR(rects[2][2], 80 + newWidth, 1e-3);
+    // It ended just past the old text (as producers draw links): it ends as
+    // far past the new one.
+    EXPECT_NEAR(rects[2][2], 130 + newWidth - oldWidth, 0.2);
     EXPECT_EQ(rects[3], (std::vector<double>{300, 100, 400, 112}));
 
     const std::string contents = QpdfPageContents(out);

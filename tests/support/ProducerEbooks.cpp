@@ -132,16 +132,34 @@ bool IsGreek(char32_t c)
 
 } // namespace
 
+namespace {
+
+// The value with a kNoKern mark between each two ASCII letters.
+std::string Unkerned(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (i + 1 < value.size() && std::isalpha(static_cast<unsigned char>(value[i])) &&
+            std::isalpha(static_cast<unsigned char>(value[i + 1])))
+            out += kNoKern;
+    }
+    return out;
+}
+
+} // namespace
+
 ProducerBookText ProducerBookWithValues()
 {
     ProducerBookText book = ProducerBook();
     for (const ProducerBookField& field : ProducerBookFields()) {
         const std::string value = ProducerValueOf(field);
-        book.heading = Replaced(book.heading, field.tag, value);
+        const std::string shown = Unkerned(value);
+        book.heading = Replaced(book.heading, field.tag, shown);
         for (std::string& line : book.body)
-            line = Replaced(line, field.tag, value);
-        book.linkLead = Replaced(book.linkLead, field.tag, value);
-        book.linkText = Replaced(book.linkText, field.tag, value);
+            line = Replaced(line, field.tag, shown);
+        book.linkLead = Replaced(book.linkLead, field.tag, shown);
+        book.linkText = Replaced(book.linkText, field.tag, shown);
         // The target spells the tag's spaces as %20.
         book.linkTarget = Replaced(book.linkTarget, Replaced(field.tag, " ", "%20"), PercentEncoded(value));
     }
@@ -158,6 +176,9 @@ struct BookMarkup {
     std::string (*heading)(const std::string& text);
     std::string (*link)(const std::string& lead, const std::string& text, const std::string& target);
     std::string tail;
+    // What stops kerning between two letters (kNoKern); nothing where the
+    // tool's kerning stays within the tolerance the tests allow.
+    std::string noKern;
 };
 
 std::string Render(const BookMarkup& markup, const ProducerBookText& book)
@@ -168,7 +189,7 @@ std::string Render(const BookMarkup& markup, const ProducerBookText& book)
     out += markup.link(book.linkLead, book.linkText, book.linkTarget);
     for (const std::string& line : book.coverage)
         out += markup.plain(line);
-    return out + markup.tail;
+    return Replaced(out + markup.tail, std::string(1, kNoKern), markup.noKern);
 }
 
 // `text` with each character that `escapes` names replaced by its escape.
@@ -223,6 +244,7 @@ std::string BookHtml(const ProducerBookText& book)
                    "</u></a></p>\n";
         },
         "</body></html>\n",
+        "",
     };
     return Render(html, book);
 }
@@ -356,6 +378,7 @@ std::string BookTeX(const ProducerBookText& book, const std::string& hyperrefOpt
                    "}{\\underline{" + TeXText(text) + "}}\\par\n";
         },
         "\\end{document}\n",
+        "{}",
     };
     return Render(tex, book);
 }
@@ -416,6 +439,7 @@ std::string BookGroff(const ProducerBookText& book)
                    "\" -- \\Z'\\*[pick]'\\v'.2m'\\D'l \\w'\\*[pick]'u 0'\\v'-.2m'\n.br\n";
         },
         "",
+        "\\&",
     };
     return Render(ms, book);
 }
@@ -435,7 +459,9 @@ std::string GroffBook(const ProducerBookText& book, const std::string& dir, cons
 std::string CairoBook(const ProducerBookText& book, const std::string& dir, const std::string& log)
 {
     // Pango markup has no link element here (pango-view 1.50 rejects <a>),
-    // so this book has its text and underline but no link annotation.
+    // so this book has its text and underline but no link annotation. It is
+    // laid out as for print: pango-view's screen defaults would round every
+    // glyph's advance to a whole point.
     const BookMarkup pango = {
         "",
         [](const std::string& text) { return Markup(text) + "\n"; },
@@ -446,12 +472,14 @@ std::string CairoBook(const ProducerBookText& book, const std::string& dir, cons
             return Markup(lead) + "<u>" + Markup(text) + "</u>\n";
         },
         "",
+        "",
     };
     WriteFileBytes(dir + "/cairo.txt", Render(pango, book));
     const std::string pdf = dir + "/cairo.pdf";
     return RunTool(dir, log,
-                   "pango-view -q --markup --font='DejaVu Serif 12' --output=" + ShellQuote(pdf) +
-                       " cairo.txt")
+                   "pango-view -q --markup --hint-metrics=off --subpixel-positions --font='DejaVu Serif 12' "
+                   "--output=" +
+                       ShellQuote(pdf) + " cairo.txt")
                ? Made(pdf)
                : "";
 }
@@ -504,6 +532,7 @@ std::string ReportLabBook(const ProducerBookText& book, const std::string& dir, 
                    ", body))\n";
         },
         "SimpleDocTemplate('reportlab.pdf', pagesize=A4, invariant=1).build(story)\n",
+        "",
     };
     WriteFileBytes(dir + "/make-book.py", Render(platypus, book));
     const std::string python = PythonWithReportLab();
@@ -582,6 +611,7 @@ std::string BookPostScript(const ProducerBookText& book)
                    " >> /Border [0 0 0] /Subtype /Link /ANN pdfmark\n/y y 20 sub def\n";
         },
         "showpage\n",
+        "",
     };
     return Render(ps, book);
 }

@@ -46,8 +46,11 @@ const std::map<std::string, std::string>& ProducerBookValues();
 std::string ProducerValueOf(const ProducerBookField& field);
 // The book with every tag replaced by its value, in the text and (percent-
 // encoded) in the link target: what the tool sets when the publisher types
-// the values in.
+// the values in. The letters of a value in the text are marked as not to be
+// kerned (kNoKern between them), as a branded value cannot be: a PDF's
+// fonts carry no kerning pairs. Each markup writes the mark in its own way.
 ProducerBookText ProducerBookWithValues();
+constexpr char kNoKern = '\x1F';
 
 struct EbookProducer {
     std::string name;       // a test name: letters and digits only
