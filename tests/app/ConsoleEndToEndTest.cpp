@@ -185,7 +185,7 @@ TEST(ConsoleEndToEndTest, OneFileCommandLines)
         EXPECT_EQ(run.output.rfind(L"Loading " + Wide(input) + L" please wait.", 0), 0u)
             << WideToUtf8(run.output);
         EXPECT_TRUE(Contains(run.output, substitute(c.printed))) << WideToUtf8(run.output);
-        EXPECT_TRUE(run.output.ends_with(LoadText(153))) << WideToUtf8(run.output);
+        EXPECT_FALSE(Contains(run.output, L"Press ENTER")) << WideToUtf8(run.output);
 
         const auto after = FolderContents(dir.Path());
         if (c.written.empty()) {

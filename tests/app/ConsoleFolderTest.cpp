@@ -119,7 +119,7 @@ TEST_F(ConsoleFolderTest, WalksBrandThePdfFilesInPlaceAndGoOnPastOtherFiles)
             EXPECT_TRUE(Contains(run.output, notes + L"\n" + LoadText(133) + L"\n"))
                 << WideToUtf8(run.output);
         }
-        EXPECT_TRUE(run.output.ends_with(LoadText(153))) << WideToUtf8(run.output);
+        EXPECT_FALSE(Contains(run.output, L"Press ENTER")) << WideToUtf8(run.output);
         std::filesystem::remove_all(Root());
     }
 }
