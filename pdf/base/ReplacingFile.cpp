@@ -127,6 +127,21 @@ pid_t WriterOf(const char* name)
     return static_cast<pid_t>(std::strtol(pidStart, nullptr, 10));
 }
 
+// The descriptor as a fully buffered stream; nullptr (errno set, the
+// descriptor closed) when there is none.
+std::FILE* BufferedWriter(int fd)
+{
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+    return file;
+}
+
 bool FlushToDisk(std::FILE* file)
 {
     return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
@@ -170,7 +185,7 @@ CReplacingFile::CReplacingFile(const std::string& target, const char* context) :
         Fail("Failed to open file", EISDIR);
     RemoveStaleFiles(m_folder);
 
-    int fd = g_unnamedOpener.load()(m_folder.c_str());
+    const int fd = g_unnamedOpener.load()(m_folder.c_str());
     if (fd < 0) {
         const int error = errno;
         if (!HasNoUnnamedFiles(error))
@@ -181,13 +196,9 @@ CReplacingFile::CReplacingFile(const std::string& target, const char* context) :
     struct stat info {};
     if (::fstat(fd, &info) == 0)
         m_newFileMode = info.st_mode & 07777;
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file) {
-        const int error = errno;
-        ::close(fd);
-        Fail("Failed to open file", error);
-    }
-    std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
+    m_file = BufferedWriter(fd);
+    if (!m_file)
+        Fail("Failed to open file", errno);
 }
 
 void CReplacingFile::OpenNamed()
@@ -209,13 +220,12 @@ void CReplacingFile::OpenNamed()
     if (::fstat(fd, &info) == 0)
         m_newFileMode = info.st_mode & 07777;
     ::fchmod(fd, 0600);
-    m_file = ::fdopen(fd, "wb");
+    m_file = BufferedWriter(fd);
     if (!m_file) {
         const int error = errno;
-        ::close(fd);
+        ::unlink(m_temporaryPath.c_str()); // a throwing constructor leaves no destructor to do it
         Fail("Failed to open file", error);
     }
-    std::setvbuf(m_file, nullptr, _IOFBF, kBufferSize);
 }
 
 CReplacingFile::~CReplacingFile()
@@ -275,6 +285,8 @@ void CReplacingFile::NameUnnamedFile()
 
 void CReplacingFile::Commit()
 {
+    if (!m_file)
+        Fail("Failed to write data to file", EBADF); // committed or failed before
     if (!FlushToDisk(m_file))
         Fail("Failed to write data to file", errno);
     CarryOverOwnerAndMode();
