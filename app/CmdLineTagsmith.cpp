@@ -15,7 +15,6 @@ constexpr unsigned kTextUsage = 149;
 constexpr unsigned kTextLoading = 150;
 constexpr unsigned kTextSaving = 151;
 constexpr unsigned kTextRequiredField = 152;
-constexpr unsigned kTextFinish = 153;
 
 bool EqualsIgnoringCase(std::wstring_view word, std::wstring_view lowerCase)
 {
@@ -95,7 +94,9 @@ void CCmdLineTagsmith::ShowUsage()
 
 void CCmdLineTagsmith::Finish()
 {
-    Print(LoadText(kTextFinish));
+    // Nothing is printed: "Press ENTER to return to console." belongs to a
+    // Windows console opened for the program, while a terminal here is the
+    // user's own and waits for nothing.
 }
 
 bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)

@@ -43,6 +43,29 @@ FallbackFontChooser ChooserPreferring(std::string fontJobFile)
     };
 }
 
+// "PATH: REASON" for a file the library could not open, read or write,
+// which the fixed message after it does not tell; empty for other errors
+// and for no path at all (a font job started without a font). Called
+// inside a catch block.
+std::string FileFailureLine()
+{
+    try {
+        throw;
+    } catch (const PdfFileExcpt& e) {
+        return e.GetPath().empty() ? std::string() : e.GetPath() + ": " + e.GetReason();
+    } catch (...) {
+        return {};
+    }
+}
+
+// The user's message for the current exception: the file's failure, when it
+// was one, on a line before the fixed text.
+std::wstring ErrorTextWith(unsigned fixedText)
+{
+    const std::string fileLine = FileFailureLine();
+    return fileLine.empty() ? LoadText(fixedText) : Utf8ToWide(fileLine) + L"\n" + LoadText(fixedText);
+}
+
 } // namespace
 
 CTagsmithDoc::CTagsmithDoc() : m_log(CErrorLog::DefaultPath()) {}
@@ -180,6 +203,9 @@ void CTagsmithDoc::LogCurrentException()
         const std::string where = e.GetLocation().Describe();
         if (!where.empty())
             message += " (" + where + ")";
+        const std::string fileLine = FileFailureLine();
+        if (!fileLine.empty())
+            message += "\n" + fileLine;
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
@@ -253,7 +279,7 @@ void CTagsmithDoc::LoadWorker()
         LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();
-        SetErrorText(LoadText(kTextLoadError));
+        SetErrorText(ErrorTextWith(kTextLoadError));
         loaded = false;
     }
 
@@ -366,7 +392,7 @@ void CTagsmithDoc::BrandWorker()
         saved = ReplaceAndSave(ChooserPreferring(WideToUtf8(m_fallbackFontFile)), fallbackUses);
     } catch (...) {
         LogCurrentException();
-        SetErrorText(LoadText(kTextBrandError));
+        SetErrorText(ErrorTextWith(kTextBrandError));
         failed = true;
     }
     // Support hears of it as the user does: a value drawn in another font
@@ -474,7 +500,7 @@ void CTagsmithDoc::FontWorker()
         LogDocumentWarnings();
     } catch (...) {
         LogCurrentException();
-        SetErrorText(LoadText(kTextBrandError));
+        SetErrorText(ErrorTextWith(kTextBrandError));
         replaced = false;
         failed = true;
     }

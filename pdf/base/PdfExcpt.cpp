@@ -1,5 +1,6 @@
 #include "pdf/base/PdfExcpt.h"
 
+#include <system_error>
 #include <utility>
 
 PdfLocation PdfLocation::Object(int number, int generation)
@@ -69,4 +70,14 @@ PdfExcpt& PdfExcpt::AddLocation(const PdfLocation& location)
 PdfSmallBfrExcpt::PdfSmallBfrExcpt(int givenSize, int requiredSize)
     : PdfExcpt("CPdfDocument::Save()", ""), m_givenSize(givenSize), m_requiredSize(requiredSize)
 {
+}
+
+PdfFileExcpt::PdfFileExcpt(std::string context, std::string message, std::string path, int errorNumber)
+    : PdfExcpt(std::move(context), std::move(message)), m_path(std::move(path)), m_errorNumber(errorNumber)
+{
+}
+
+std::string PdfFileExcpt::GetReason() const
+{
+    return std::generic_category().message(m_errorNumber);
 }

@@ -60,6 +60,23 @@ private:
     PdfLocation m_location;
 };
 
+// A file that could not be opened, read or written: the message stays the
+// fixed English text, the file and the operating system's reason (an errno
+// value) come with it, so that a front end can say what went wrong.
+class PdfFileExcpt : public PdfExcpt {
+public:
+    PdfFileExcpt(std::string context, std::string message, std::string path, int errorNumber);
+
+    const std::string& GetPath() const noexcept { return m_path; }
+    int GetErrorNumber() const noexcept { return m_errorNumber; }
+    // The system's text for the error ("No such file or directory").
+    std::string GetReason() const;
+
+private:
+    std::string m_path;
+    int m_errorNumber;
+};
+
 // Thrown by the document renderer when the caller's buffer is missing or too
 // small; carries the size it was given and the size it needs.
 class PdfSmallBfrExcpt : public PdfExcpt {

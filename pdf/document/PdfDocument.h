@@ -203,6 +203,7 @@ private:
 
     // Saving.
     bool RenderTo(IPdfOutputSink& sink);
+    void ResolveBareReferences();
     std::vector<std::pair<int, int>> PackObjects(int& streamNumber);
 
     IPdfDocumentCallback* m_callback;

@@ -3,19 +3,16 @@
 #include "pdf/document/PdfDocument.h"
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/ReplacingFile.h"
 #include "pdf/document/PdfOutputSink.h"
 #include "pdf/file/PdfXrefTable.h"
 #include "pdf/objects/PdfName.h"
+#include "pdf/objects/PdfNull.h"
 
-#include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -43,6 +40,19 @@ void AppendEntry(std::string& entries, int kind, long long field2, int field3)
         entries += static_cast<char>((field2 >> shift) & 0xFF);
     entries += static_cast<char>((field3 >> 8) & 0xFF);
     entries += static_cast<char>(field3 & 0xFF);
+}
+
+// A stream still held as the file's text is parsed, so that it is written
+// with its data's true length rather than the /Length the file stated. One
+// that does not parse is written as it came.
+void WithParsedStream(CPdfIndirect& object)
+{
+    if (!object.HasStreamKeyword())
+        return;
+    try {
+        object.GetObject();
+    } catch (const PdfExcpt&) {
+    }
 }
 
 int CheckedOffset(long long offset)
@@ -120,6 +130,26 @@ void CPdfDocument::SetProducer(const std::string& text)
 
 // ---- Rendering -----------------------------------------------------------------
 
+// An object that is nothing but a reference ("6 0 obj 7 0 R endobj", as a
+// stream's /Length that leads on may be) reads as damaged to other readers:
+// it takes the value its chain of references ends in, or null when the chain
+// loops or leads nowhere.
+void CPdfDocument::ResolveBareReferences()
+{
+    for (const std::unique_ptr<CPdfIndirect>& object : m_objects) {
+        std::optional<CPdfIndirectRef> reference = object->GetBareReference();
+        if (!reference)
+            continue;
+        const IPdfObject* end = nullptr;
+        try {
+            end = FollowReferences(&*reference);
+        } catch (const PdfExcpt&) {
+            // an object on the way that does not parse ends the chain
+        }
+        object->SetObject(end ? end->Clone() : std::make_unique<CPdfNull>());
+    }
+}
+
 // Moves the small objects into one new object stream; returns the packed
 // numbers in stream order and the stream's own number.
 std::vector<std::pair<int, int>> CPdfDocument::PackObjects(int& streamNumber)
@@ -189,6 +219,7 @@ bool CPdfDocument::RenderTo(IPdfOutputSink& sink)
     int streamNumber = 0;
     std::unordered_map<int, int> packedIndex;
     int highestPacked = 0;
+    ResolveBareReferences();
     const bool pack = m_packObjects;
     if (pack) {
         for (const auto& [number, index] : PackObjects(streamNumber)) {
@@ -219,6 +250,7 @@ bool CPdfDocument::RenderTo(IPdfOutputSink& sink)
         const auto packedEntry = packedIndex.find(m);
         CPdfIndirect* object = packedEntry == packedIndex.end() ? FindObject(m) : nullptr;
         if (object) {
+            WithParsedStream(*object);
             const int offset = CheckedOffset(sink.GetOffset());
             sink.Write(RenderedText(*object));
             sink.Write("\r\n", 2);
@@ -296,84 +328,14 @@ void CPdfDocument::RenderDocument(char* buffer, int& size)
     size = static_cast<int>(sink.GetOffset());
 }
 
-namespace {
-
-// A new file next to the target, removed unless Commit() renames it over
-// the target. The target is never opened for writing: a failure anywhere
-// leaves it as it was (it is often the very file the document came from).
-class CPdfTempFile {
-public:
-    explicit CPdfTempFile(const std::string& target) : m_target(target)
-    {
-        std::mt19937 random(
-            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        for (int attempt = 0; attempt < 16 && !m_file; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(random()));
-            const std::string candidate = target + suffix;
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                break;
-            }
-            m_file = ::fdopen(fd, "wb");
-            if (!m_file) {
-                ::close(fd);
-                ::unlink(candidate.c_str());
-                break;
-            }
-            m_path = candidate;
-        }
-        if (!m_file)
-            throw PdfExcpt(kSaveContext, "Failed to open file");
-        std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
-    }
-
-    ~CPdfTempFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-
-    CPdfTempFile(const CPdfTempFile&) = delete;
-    CPdfTempFile& operator=(const CPdfTempFile&) = delete;
-
-    std::FILE* GetFile() const { return m_file; }
-
-    void Commit()
-    {
-        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!flushed || !closed)
-            throw PdfExcpt(kSaveContext, "Failed to write data to file");
-        // A replaced file keeps its permissions.
-        struct stat existing {};
-        if (::stat(m_target.c_str(), &existing) == 0)
-            ::chmod(m_path.c_str(), existing.st_mode & 07777);
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-            throw PdfExcpt(kSaveContext, "Failed to write data to file");
-        m_committed = true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_path;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
-
-} // namespace
-
 void CPdfDocument::Save(const std::string& path)
 {
     IntegrityCheck();
     // Rendered object by object straight into the file: the whole file never
-    // sits in memory, and the bytes are those RenderDocument would give.
-    CPdfTempFile output(path);
+    // sits in memory, and the bytes are those RenderDocument would give. The
+    // target (often the very file the document came from) is replaced only
+    // by the complete file.
+    CReplacingFile output(path, kSaveContext);
     CPdfFileSink sink(output.GetFile());
     if (!RenderTo(sink))
         return; // cancelled: the temporary file goes, the target stays

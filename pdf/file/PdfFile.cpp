@@ -1,13 +1,47 @@
 #include "pdf/file/PdfFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/file/PdfXRef.h"
 #include "pdf/file/StandardSecurityHandler.h"
 #include "pdf/lowlevel/PdfDictionary2.h"
 #include "pdf/lowlevel/PdfFileStream.h"
+
+namespace {
+
+// Opens `path` for reading, with the system's reason when it cannot be read.
+// O_NONBLOCK keeps a named pipe from stalling the open (its reads then find
+// no PDF); a folder is refused here, as it opens but cannot be read.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    static const char* const kContext = "CPdfFile::Open";
+    static const char* const kMessage = "Can't open file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw PdfFileExcpt(kContext, kMessage, path, errno);
+    struct stat status {};
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    std::FILE* file = error == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (error == 0)
+            error = errno;
+        ::close(fd);
+        throw PdfFileExcpt(kContext, kMessage, path, error);
+    }
+    return file;
+}
+
+} // namespace
 
 CPdfFile::CPdfFile() = default;
 
@@ -20,9 +54,7 @@ bool CPdfFile::Open(const std::string& path, const std::string& ownerPassword,
                     const std::string& userPassword)
 {
     CloseFile();
-    m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file)
-        throw PdfExcpt("CPdfFile::Open", "Can't open file");
+    m_file = OpenRegularFile(path);
     std::fseek(m_file, 0, SEEK_END);
     m_fileSize = std::max(0L, std::ftell(m_file));
     std::fseek(m_file, 0, SEEK_SET);

@@ -91,10 +91,11 @@ int OpenRegularFile(const std::string& path, struct stat& status, const char* co
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw PdfExcpt(context, "Cannot open the font file");
+        throw PdfFileExcpt(context, "Cannot open the font file", path, errno);
     if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw PdfExcpt(context, "Cannot open the font file");
+        throw PdfFileExcpt(context, "Cannot open the font file", path, error);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);

@@ -1,26 +1,20 @@
 #include "pdf/fonts/TrueTypeConverter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/ReplacingFile.h"
 #include "pdf/fonts/Encodings.h"
 #include "pdf/fonts/SfntFile.h"
 #include "pdf/fonts/TrueTypeFace.h"
@@ -211,46 +205,20 @@ std::filesystem::path MetricsCacheFolder()
     return {};
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Writes `text` to a new hidden file beside `target` and renames it over
-// the target, so a reader never meets half a file. False, with nothing
-// left behind, when the folder takes no new file or a write fails.
+// Writes `text` as the file `target`, replacing it whole, so a reader never
+// meets half a file. False, with nothing left behind, when the folder takes
+// no new file or a write fails.
 bool WriteReplacing(const std::filesystem::path& target, const std::string& text)
 {
-    std::mt19937 random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                        static_cast<unsigned>(::getpid()));
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(random()));
-        const std::filesystem::path temporary =
-            target.parent_path() / ("." + target.filename().string() + suffix);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+    try {
+        CReplacingFile output(target.string(), kContext);
+        if (std::fwrite(text.data(), 1, text.size(), output.GetFile()) != text.size())
             return false;
-        }
-        const bool written = WriteAll(fd, text);
-        const bool closed = ::close(fd) == 0;
-        if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0)
-            return true;
-        ::unlink(temporary.c_str());
+        output.Commit();
+        return true;
+    } catch (const PdfExcpt&) {
         return false;
     }
-    return false;
 }
 
 } // namespace

@@ -76,6 +76,27 @@ bool CPdfIndirect::LooksLikeDictionary() const
     return m_object && m_object->GetType() == PdfObjectType::Dictionary;
 }
 
+std::optional<CPdfIndirectRef> CPdfIndirect::GetBareReference() const
+{
+    if (m_object) {
+        if (m_object->GetType() != PdfObjectType::IndirectRef)
+            return std::nullopt;
+        return static_cast<const CPdfIndirectRef&>(*m_object);
+    }
+    if (!m_rawBody)
+        return std::nullopt;
+    const char* const buf = m_rawBody->data();
+    const int length = static_cast<int>(m_rawBody->size());
+    const int start = CPdfLexer::SkipWhiteSpaceAndComments(buf, length, 0);
+    if (start >= length || !CPdfLexer::IsDigit(static_cast<unsigned char>(buf[start])))
+        return std::nullopt;
+    int used = 0;
+    const auto reference = CPdfIndirectRef::ParseFromBuf(buf + start, length - start, used, true);
+    if (!reference || CPdfLexer::SkipWhiteSpaceAndComments(buf, length, start + used) < length)
+        return std::nullopt;
+    return *reference;
+}
+
 // Number, space, generation, " obj" CR LF, the object or the raw body, CR LF
 // "endobj".
 int CPdfIndirect::GetMaxRenderingLen() const
@@ -182,7 +203,11 @@ void CPdfIndirect::InternalParse()
         if (CPdfLexer::IsDigit(c)) {
             if (object)
                 throw PdfExcpt(kInternalParseContext, "Multiple objects");
-            object = CPdfNumeric::ParseFromBuf(buf + pos, length - pos, used);
+            // A body may be a bare reference: a stream's /Length that leads
+            // on to another object, for one.
+            object = CPdfIndirectRef::ParseFromBuf(buf + pos, length - pos, used, true);
+            if (!object)
+                object = CPdfNumeric::ParseFromBuf(buf + pos, length - pos, used);
             pos += used;
             continue;
         }

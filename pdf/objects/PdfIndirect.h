@@ -47,6 +47,9 @@ public:
     // True when the body starts with "<<" and holds no stream (or the object
     // is a dictionary), without parsing.
     bool LooksLikeDictionary() const;
+    // The reference the whole body is ("7 0 R"), parsed or not; none for any
+    // other body.
+    std::optional<CPdfIndirectRef> GetBareReference() const;
 
     // Parses the raw body into the direct object (delayed parsing). Keeps the
     // raw body when it throws.

@@ -27,17 +27,47 @@ void CPdfStream::SetData(std::string data, bool decoded)
     m_decoded = decoded;
 }
 
+namespace {
+
+// Room for a "/Length" entry the rendering writes in place of the stated one.
+constexpr long long kLengthEntryRoom = 32;
+
+// Whether the dictionary states `length` as a direct integer.
+bool StatesLength(const CPdfDictionary& dictionary, size_t length)
+{
+    const IPdfObject* value = dictionary.Lookup("Length");
+    if (!value || value->GetType() != PdfObjectType::Numeric)
+        return false;
+    const auto& number = static_cast<const CPdfNumeric&>(*value);
+    return number.IsInteger() && number.GetInt() >= 0 && static_cast<size_t>(number.GetInt()) == length;
+}
+
+} // namespace
+
 // The dictionary, CR LF "stream" CR LF, the data, CR LF "endstream".
 int CPdfStream::GetMaxRenderingLen() const
 {
-    const long long bound = static_cast<long long>(m_dictionary.GetMaxRenderingLen()) +
-                            static_cast<long long>(m_data.size()) + 21;
+    long long bound = static_cast<long long>(m_dictionary.GetMaxRenderingLen()) +
+                      static_cast<long long>(m_data.size()) + 21;
+    if (!StatesLength(m_dictionary, m_data.size()))
+        bound += kLengthEntryRoom;
     return CPdfRender::CheckedBound(bound, "CPdfStream::GetMaxRenderingLen()");
 }
 
+// The written /Length is always the data's own, as a direct integer: a
+// loaded one may be a reference (that loops, or leads to a wrong number, or
+// to an object the writer drops) or simply wrong, and readers trust it.
 void CPdfStream::Render(char** out, int* length) const
 {
-    std::string text = m_dictionary.RenderToString();
+    std::string text;
+    if (StatesLength(m_dictionary, m_data.size())) {
+        text = m_dictionary.RenderToString();
+    } else {
+        CPdfDictionary stated;
+        stated.CopyFrom(m_dictionary);
+        stated.Attach("Length", std::make_unique<CPdfNumeric>(GetDataLength()));
+        text = stated.RenderToString();
+    }
     text.reserve(text.size() + m_data.size() + 21);
     text += "\r\nstream\r\n";
     text += m_data;

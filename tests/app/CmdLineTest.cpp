@@ -157,7 +157,7 @@ TEST(CmdLineTagsmith, IncompleteCommandLinesShowTheUsageAndFail)
              {L"tagsmith"}, {L"tagsmith", L"book.pdf"}, {L"tagsmith", L"-f", L"/x", L"-tag", L"A"}}) {
         CapturedOutput out;
         EXPECT_EQ(RunConsoleFrontEnd(args, out.File()), -1);
-        EXPECT_EQ(out.Text(), LoadText(149) + L"\nPress ENTER to return to console.\n");
+        EXPECT_EQ(out.Text(), LoadText(149));
     }
 
     // Valid pairs but neither a folder nor a file by the time Run is called.
@@ -300,7 +300,7 @@ TEST(CmdLineTagsmith, ParsesTheFontOptions)
         RunConsoleFrontEnd({L"tagsmith", L"-pdf", L"a.pdf", L"-tag", L"A", L"-new", L"B", L"-font", L"Arial"},
                            out.File()),
         -1);
-    EXPECT_EQ(out.Text(), LoadText(149) + L"\nPress ENTER to return to console.\n");
+    EXPECT_EQ(out.Text(), LoadText(149));
 }
 
 // A value drawn partly in the fallback font is a success told in a line; a

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -142,7 +143,7 @@ TEST(ConsoleEndToEndTest, OneFileCommandLines)
         {"an output in a folder that does not exist",
          {L"-pdf", L"IN", L"-out", L"NOWHERE", L"-tag", L"Site", L"-new", L"x"},
          255,
-         LoadText(134) + L"\n",
+         L"NOWHERE: No such file or directory\n" + LoadText(134) + L"\n",
          "",
          "",
          ""},
@@ -185,7 +186,7 @@ TEST(ConsoleEndToEndTest, OneFileCommandLines)
         EXPECT_EQ(run.output.rfind(L"Loading " + Wide(input) + L" please wait.", 0), 0u)
             << WideToUtf8(run.output);
         EXPECT_TRUE(Contains(run.output, substitute(c.printed))) << WideToUtf8(run.output);
-        EXPECT_TRUE(run.output.ends_with(LoadText(153))) << WideToUtf8(run.output);
+        EXPECT_FALSE(Contains(run.output, L"Press ENTER")) << WideToUtf8(run.output);
 
         const auto after = FolderContents(dir.Path());
         if (c.written.empty()) {
@@ -310,6 +311,46 @@ TEST(ConsoleEndToEndTest, DamagedFileFailsWithOneLogEntryAndStaysUntouched)
         EXPECT_FALSE(Contains(run.output, L"Saving")) << WideToUtf8(run.output);
         EXPECT_EQ(FolderContents(dir.Path()), (std::map<std::string, std::string>{{"x.pdf", c.bytes}}));
         ExpectOneLogEntry(log.Text(), input);
+    }
+}
+
+TEST(ConsoleEndToEndTest, FilesThatCannotBeReadAreReportedWithTheSystemsReason)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file that does not exist", "missing.pdf", "No such file or directory"},
+        {"a folder named like a book", "folder.pdf", "Is a directory"},
+        {"a file without read permission", "locked.pdf", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempDir dir;
+        ScopedErrorLogFile log;
+        const std::string input = dir.File(c.name);
+        if (std::string(c.name) == "folder.pdf")
+            std::filesystem::create_directory(input);
+        if (std::string(c.name) == "locked.pdf") {
+            if (::geteuid() == 0)
+                continue; // root reads it all the same
+            WriteTaggedBook(input);
+            std::filesystem::permissions(input, std::filesystem::perms::none);
+        }
+
+        const ConsoleRun run = RunConsole({L"-pdf", Wide(input), L"-tag", L"Site", L"-new", L"x"});
+
+        EXPECT_EQ(run.exitStatus, 255);
+        const std::wstring reasonLine = Wide(input + ": " + c.reason);
+        EXPECT_EQ(run.output, L"Loading " + Wide(input) + L" please wait.\n" + reasonLine + L"\n" +
+                                  LoadText(133) + L"\n");
+        const std::string entry = log.Text();
+        EXPECT_NE(entry.find("\n" + input + "\nCPdfFile::Open: Can't open file\n" + input + ": " + c.reason +
+                             "\n\n"),
+                  std::string::npos)
+            << entry;
     }
 }
 

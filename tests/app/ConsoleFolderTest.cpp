@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ TEST_F(ConsoleFolderTest, WalksBrandThePdfFilesInPlaceAndGoOnPastOtherFiles)
             EXPECT_TRUE(Contains(run.output, notes + L"\n" + LoadText(133) + L"\n"))
                 << WideToUtf8(run.output);
         }
-        EXPECT_TRUE(run.output.ends_with(LoadText(153))) << WideToUtf8(run.output);
+        EXPECT_FALSE(Contains(run.output, L"Press ENTER")) << WideToUtf8(run.output);
         std::filesystem::remove_all(Root());
     }
 }
@@ -151,4 +152,46 @@ TEST_F(ConsoleFolderTest, EveryFileNeedsAValueForEachOfItsFields)
          (at = run.output.find(L"Please, set required field \"Website\".\n", at)) != std::wstring::npos; ++at)
         ++reports;
     EXPECT_EQ(reports, 3u) << WideToUtf8(run.output);
+}
+
+// A link to a book is branded through: the book it leads to changes and
+// keeps its mode, the link stays a link. Folder walks never enter a link to
+// a folder, so a link back up the tree does not send them round.
+TEST_F(ConsoleFolderTest, LinksToBooksAreBrandedThroughAndStayLinks)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> options; // ROOT stands for the folder
+    };
+    const Case cases[] = {
+        {"-pdf with the link", {L"-pdf", L"ROOT/linked.pdf"}},
+        {"-f over a folder holding the link", {L"-f", L"ROOT"}},
+        {"-fs over a tree with a link back up", {L"-fs", L"ROOT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTree();
+        fs::remove(Root() + "/notes.txt");
+        const std::string store = m_tree.File("store");
+        fs::remove_all(store);
+        fs::create_directory(store);
+        fs::copy_file(m_book, store + "/book.pdf");
+        fs::permissions(store + "/book.pdf", fs::perms(0640));
+        fs::create_symlink("../store/book.pdf", Root() + "/linked.pdf");
+        fs::create_symlink("..", Root() + "/sub/up");
+        std::vector<std::wstring> options;
+        for (const std::wstring& option : c.options)
+            options.push_back(option.starts_with(L"ROOT") ? Wide(Root()) + option.substr(4) : option);
+
+        const ConsoleRun run = Brand(options);
+
+        EXPECT_EQ(run.exitStatus, 0) << WideToUtf8(run.output);
+        EXPECT_TRUE(fs::is_symlink(Root() + "/linked.pdf"));
+        EXPECT_EQ(fs::read_symlink(Root() + "/linked.pdf"), "../store/book.pdf");
+        ExpectBranded(store + "/book.pdf");
+        EXPECT_EQ(fs::status(store + "/book.pdf").permissions(), fs::perms(0640));
+        EXPECT_EQ(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 1); // no temporary
+        EXPECT_FALSE(Contains(run.output, L"/up/")) << WideToUtf8(run.output);
+    }
 }

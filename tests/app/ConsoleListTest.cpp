@@ -66,7 +66,8 @@ TEST(ConsoleListTest, AFileThatDoesNotLoadPrintsTheErrorText)
     const Case cases[] = {
         {dir.File("locked.pdf"), LoadText(146), false},
         {dir.File("damaged.pdf"), LoadText(133), true},
-        {dir.File("missing.pdf"), LoadText(133), true},
+        {dir.File("missing.pdf"),
+         Wide(dir.File("missing.pdf")) + L": No such file or directory\n" + LoadText(133), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

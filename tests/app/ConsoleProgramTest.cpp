@@ -62,8 +62,7 @@ TEST(ConsoleProgramTest, ListsAndBrandsTheBundledExample)
                       " -tag Affiliate -new zoe-42");
     EXPECT_EQ(brand.exitCode, 0) << brand.output;
     EXPECT_TRUE(std::filesystem::is_empty(settings.Path()));
-    EXPECT_EQ(brand.output, "Loading " + book + " please wait.\n" + "Saving " + output + " please wait.\n" +
-                                WideToUtf8(LoadText(153)));
+    EXPECT_EQ(brand.output, "Loading " + book + " please wait.\n" + "Saving " + output + " please wait.\n");
     EXPECT_EQ(QpdfCheckProblems(output), "");
     const std::string text = PdfToText(output);
     for (const char* value :

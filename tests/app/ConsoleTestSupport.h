@@ -40,10 +40,10 @@ inline std::wstring Wide(const std::string& utf8)
     return WideFromUtf8(utf8);
 }
 
-// The usage text and the closing line: what an invalid command line prints.
+// What an invalid command line prints: the usage text alone.
 inline std::wstring UsageOutput()
 {
-    return LoadText(149) + LoadText(153);
+    return LoadText(149);
 }
 
 // A one-page book: "By -8-Name$John-8- at {--Site--}" in the page text and

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -186,13 +187,18 @@ TEST(TagsmithDoc, FailedLoadsAreLoggedAndShownAsTheFixedMessage)
     struct Case {
         std::function<void()> thrower;
         std::string logged;
+        std::wstring shown;
     };
     const Case cases[] = {
         {[] { throw PdfExcpt("CPdfXRef::Fetch", "Broken cross-reference table"); },
-         "CPdfXRef::Fetch: Broken cross-reference table"},
-        {[] { throw std::runtime_error("out of luck"); }, "out of luck"},
-        {[] { throw 42; }, "Internal application error."},
-        {[] { throw std::runtime_error(""); }, "Unknown error."},
+         "CPdfXRef::Fetch: Broken cross-reference table", LoadText(133)},
+        {[] { throw std::runtime_error("out of luck"); }, "out of luck", LoadText(133)},
+        {[] { throw 42; }, "Internal application error.", LoadText(133)},
+        {[] { throw std::runtime_error(""); }, "Unknown error.", LoadText(133)},
+        // A file that cannot be read says why, in the window and in the log.
+        {[] { throw PdfFileExcpt("CPdfFile::Open", "Can't open file", "/books/100% bad.pdf", EACCES); },
+         "CPdfFile::Open: Can't open file\n/books/100% bad.pdf: Permission denied",
+         L"/books/100% bad.pdf: Permission denied\n" + LoadText(133)},
     };
     for (const Case& c : cases) {
         CMessageQueue queue;
@@ -206,7 +212,7 @@ TEST(TagsmithDoc, FailedLoadsAreLoggedAndShownAsTheFixedMessage)
         doc.StartLoad(L"/books/100% bad.pdf");
         EXPECT_EQ(Describe(CollectJob(queue)), "state done(0,1) state ");
         EXPECT_EQ(doc.GetState(), JobState::Idle);
-        EXPECT_EQ(doc.GetErrorText(), LoadText(133));
+        EXPECT_EQ(doc.GetErrorText(), c.shown);
 
         const std::string log = ReadLog();
         ASSERT_GT(log.size(), logSize) << CErrorLog::DefaultPath();
@@ -557,7 +563,9 @@ TEST(TagsmithDoc, FontJobFailsOnFilesThatAreNoFontsAndLeavesNoMetrics)
         doc.StartFontReplacement(WideFromUtf8(path), CFontChoice::Any(), false);
         EXPECT_FALSE(doc.WaitWhileBusy(60s));
         EXPECT_EQ(doc.GetState(), JobState::Idle);
-        EXPECT_EQ(doc.GetErrorText(), LoadText(134));
+        const std::wstring reason =
+            std::string(font) == "missing.ttf" ? WideFromUtf8(path) + L": No such file or directory\n" : L"";
+        EXPECT_EQ(doc.GetErrorText(), reason + LoadText(134));
     }
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("fonts")))

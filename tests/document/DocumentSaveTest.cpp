@@ -1,9 +1,11 @@
 // Saving: the written table and cross-reference stream, object-stream
-// packing, the Info changes, and a save that never harms its target.
+// packing, the Info changes, streams with their true lengths, and a save
+// that never harms its target, not even when it is killed.
 
 #include "DocumentFixtures.h"
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/base/ReplacingFile.h"
 #include "pdf/file/PdfXrefTable.h"
 #include "pdf/objects/PdfDictionaryEntry.h"
 #include "support/ObjectFixtures.h"
@@ -11,9 +13,30 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+std::string Deflated(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 1);
+    out.resize(size);
+    return out;
+}
 
 std::string
 Load(CPdfDocument& document, const ScopedTempDir& dir, const std::vector<std::string>& bodies,
@@ -258,4 +281,175 @@ TEST(DocumentSave, XrefTableRendersSubsections)
     EXPECT_EQ(text, "xref\r\n0 1\r\n0000000000 65535 f\r\n3 2\r\n0000000015 00000 n\r\n0000000000 00001 f\r\n"
                     "9 1\r\n0001234567 65535 n\r\n");
     EXPECT_LE(static_cast<int>(text.size()), xref.GetMaxRenderingLen());
+}
+
+TEST(DocumentSave, StreamsAreWrittenWithTheirTrueLength)
+{
+    // A compressed page stream, which the save leaves compressed as it came,
+    // under every kind of /Length a damaged file has.
+    const std::string content = Deflated("BT /F1 12 Tf 72 700 Td (true length) Tj ET\n");
+    struct Case {
+        const char* what;
+        std::string length;            // the stream's /Length entry
+        std::vector<std::string> more; // objects 6 on
+    };
+    const Case cases[] = {
+        {"a reference that loops", "6 0 R", {"7 0 R", "6 0 R"}},
+        {"a reference to itself", "6 0 R", {"6 0 R"}},
+        {"a chain of references to the right number", "6 0 R", {"7 0 R", std::to_string(content.size())}},
+        {"a reference to a wrong number", "6 0 R", {"999"}},
+        {"a reference to nothing", "9 0 R", {}},
+        {"a wrong direct number", "10", {}},
+        {"none at all", "", {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool packed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (packed ? ", packed" : ", as loaded"));
+            ScopedTempDir dir;
+            CPdfDocument document;
+            std::vector<std::string> bodies = OnePageBodies("true length", "", c.more);
+            const std::string lengthEntry = c.length.empty() ? "" : "/Length " + c.length + " ";
+            bodies[3] = "<< " + lengthEntry + "/Filter /FlateDecode >>\nstream\n" + content + "\nendstream";
+            Load(document, dir, bodies);
+            if (packed)
+                document.CompressStreams();
+            const std::string output = dir.File("out.pdf");
+            document.Save(output);
+
+            const CommandResult check = RunCommand("qpdf --check " + ShellQuote(output) + " 2>&1");
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+            EXPECT_NE(
+                QpdfShowObject(output, 4, false).output.find("/Length " + std::to_string(content.size())),
+                std::string::npos);
+            EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output.find("true length"), 0u);
+        }
+    }
+}
+
+namespace {
+
+int RefuseUnnamedFiles(const char*)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// A book of some megabytes: a page, thousands of small objects and a few
+// hundred compressed streams of noise, so that its save takes a while.
+std::string LargeBook()
+{
+    std::vector<std::string> more;
+    std::mt19937 random(42);
+    for (int i = 0; i < 3000; ++i)
+        more.push_back("<< /Index " + std::to_string(i) + " /Note (a small object that packs) >>");
+    for (int i = 0; i < 300; ++i) {
+        std::string noise(24 * 1024, '\0');
+        for (char& byte : noise)
+            byte = static_cast<char>(random());
+        const std::string data = Deflated(noise);
+        more.push_back("<< /Length " + std::to_string(data.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                       data + "\nendstream");
+    }
+    return MakePdf(OnePageBodies("a large book", "", more),
+                   "/Root 1 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
+}
+
+// Saves `book` over itself in a child process, which writes one byte to
+// `started` just before the save begins.
+pid_t SaveInChild(const std::string& book, bool named, int started)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    int status = 1;
+    try {
+        if (named)
+            CReplacingFile::SetUnnamedOpener(&RefuseUnnamedFiles);
+        CPdfDocument document;
+        document.Load(book);
+        document.SetProducer("Tessaril Zereduvav");
+        document.CompressStreams();
+        const char byte = 1;
+        if (::write(started, &byte, 1) == 1) {
+            document.Save(book);
+            status = 0;
+        }
+    } catch (...) {
+    }
+    ::_exit(status);
+}
+
+// Runs a save in a child and, unless `killAfter` is negative, kills it that
+// long after the save began. Returns how long the save ran.
+std::chrono::microseconds RunSave(const std::string& book, bool named, std::chrono::microseconds killAfter)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t child = SaveInChild(book, named, pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    char byte = 0;
+    const bool started = ::read(pipeEnds[0], &byte, 1) == 1;
+    const auto start = std::chrono::steady_clock::now();
+    ::close(pipeEnds[0]);
+    if (started && killAfter.count() >= 0) {
+        std::this_thread::sleep_for(killAfter);
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(started);
+    if (killAfter.count() < 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+} // namespace
+
+// A save killed at any moment leaves the book as it was or as the whole new
+// copy, and the next save leaves no temporary file behind; with unnamed
+// temporary files and with the named ones of file systems without them.
+TEST(DocumentSave, KilledInPlaceSavesLeaveTheOriginalOrTheWholeCopy)
+{
+    const std::string original = LargeBook();
+    std::mt19937 random(7);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        ScopedTempDir dir;
+        const std::string book = dir.File("book.pdf");
+        // The longest of a few saves: their times vary with the disk.
+        std::chrono::microseconds saveTime(0);
+        for (int run = 0; run < 3; ++run) {
+            WriteFileBytes(book, original);
+            saveTime = std::max(saveTime, RunSave(book, named, std::chrono::microseconds(-1)));
+        }
+        const std::string copy = ReadFileBytes(book);
+        ASSERT_NE(copy, original);
+        ASSERT_TRUE(QpdfChecksClean(book));
+
+        int originals = 0;
+        int copies = 0;
+        for (int kill = 0; kill < 20; ++kill) {
+            WriteFileBytes(book, original);
+            // Spread over the save and a little past it.
+            const auto killAfter = std::chrono::microseconds(
+                std::uniform_int_distribution<long long>(0, saveTime.count() * 5 / 4)(random));
+            RunSave(book, named, killAfter);
+            const std::string after = ReadFileBytes(book);
+            ASSERT_TRUE(after == original || after == copy)
+                << "killed after " << killAfter.count() << " us: " << after.size() << " bytes";
+            ++(after == original ? originals : copies);
+            for (const std::string& name : FilesIn(dir.Path()))
+                EXPECT_TRUE(name == "book.pdf" || name.starts_with(".book.pdf.tagsmith-")) << name;
+        }
+        std::cout << "save " << saveTime.count() << " us; killed " << originals
+                  << " times before the copy was in place, " << copies << " times after\n";
+
+        WriteFileBytes(book, original);
+        RunSave(book, named, std::chrono::microseconds(-1));
+        EXPECT_EQ(ReadFileBytes(book), copy);
+        EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"book.pdf"});
+    }
 }

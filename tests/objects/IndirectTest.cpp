@@ -57,6 +57,15 @@ const BodyCase kBodyCases[] = {
     {" %c\n42 % 43\n", PdfObjectType::Numeric, "42"},
     {"<</Length 3>> % before\nstream\nabc\nendstream % after\n", PdfObjectType::Stream,
      "<<\r\n/Length 3\r\n>>\r\nstream\r\nabc\r\nendstream"},
+    // A stream is written with its data's length, whatever /Length said.
+    {"<< /Length 8 0 R >> stream\nabc\nendstream", PdfObjectType::Stream,
+     "<<\r\n/Length 3\r\n>>\r\nstream\r\nabc\r\nendstream"},
+    {"<< /Length 99 /A 1 >> stream\nabc\nendstream", PdfObjectType::Stream,
+     "<<\r\n/A 1\r\n/Length 3\r\n>>\r\nstream\r\nabc\r\nendstream"},
+    {"<< >> stream\nabc\nendstream", PdfObjectType::Stream,
+     "<<\r\n/Length 3\r\n>>\r\nstream\r\nabc\r\nendstream"},
+    // A body that is a reference, as a /Length leading on to another object.
+    {" 7 0 R ", PdfObjectType::IndirectRef, "7 0 R"},
 };
 
 TEST(Indirect, DelayedParsingBuildsTheObjectOnFirstUse)
@@ -69,6 +78,8 @@ TEST(Indirect, DelayedParsingBuildsTheObjectOnFirstUse)
         EXPECT_FALSE(indirect->HasRawBody());
         EXPECT_EQ(object->GetType(), c.type);
         EXPECT_EQ(Rendered(*object), c.rendered);
+        EXPECT_LE(static_cast<int>(c.rendered.size()),
+                  dynamic_cast<const IPdfRenderable&>(*object).GetMaxRenderingLen());
         EXPECT_EQ(indirect->GetObject(), object);
     }
 }
@@ -178,8 +189,8 @@ TEST(Indirect, ResolvedStreamLengthDecidesWhereTheDataEnds)
     EXPECT_EQ(std::string(stream->GetData(), stream->GetDataLength()), "abc\r");
     EXPECT_EQ(Rendered(*stream->GetDictionary().Lookup("Length")), "8 0 R");
 
-    for (const char* body : {"<< /Length 4 >> stream\nabcd\nendstream", "<< /Length 8 0 R >>", "[8 0 R] stream",
-                             "<< /Length 8 0 R stream"}) {
+    for (const char* body : {"<< /Length 4 >> stream\nabcd\nendstream", "<< /Length 8 0 R >>",
+                             "[8 0 R] stream", "<< /Length 8 0 R stream"}) {
         SCOPED_TRACE(body);
         EXPECT_FALSE(Cut(std::string("1 0 obj ") + body + " endobj")->GetStreamLengthReference().has_value());
     }

@@ -404,22 +404,29 @@ TEST_F(MainFrameTest, ALoadErrorIsShownInAMessageBox)
 {
     const std::string broken = Scratch("broken.pdf");
     std::ofstream(broken) << "%PDF-1.4\nnot a document\n";
-    auto frame = MakeFrame();
-    QString shown;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    AnswerNextModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            shown = box->text();
-            icon = box->icon();
-            box->accept();
-        }
-    });
-    frame->GetView()->LoadPath(QString::fromStdString(broken));
-    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error loading PDF document!"))) << shown.toStdString();
-    EXPECT_EQ(icon, QMessageBox::Information);
-    EXPECT_EQ(m_controller.GetState(), JobState::Idle);
-    EXPECT_TRUE(frame->GetRecentDocuments().GetEntries().empty());
+    const std::string missing = Scratch("missing.pdf");
+    // A file that cannot be read says why before the fixed message.
+    for (const auto& [path, start] :
+         {std::pair{broken, std::string()}, std::pair{missing, missing + ": No such file or directory\n"}}) {
+        SCOPED_TRACE(path);
+        auto frame = MakeFrame();
+        QString shown;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        AnswerNextModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        frame->GetView()->LoadPath(QString::fromStdString(path));
+        ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(start + "Error loading PDF document!")))
+            << shown.toStdString();
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(m_controller.GetState(), JobState::Idle);
+        EXPECT_TRUE(frame->GetRecentDocuments().GetEntries().empty());
+    }
 }
 
 // Replace Font as a user drives it: the dialog and its file dialog, the
