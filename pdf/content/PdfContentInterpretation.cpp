@@ -1,4 +1,5 @@
 // Running a page's operators through the text interpreter.
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PageFonts.h"
@@ -6,6 +7,8 @@
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfString.h"
+
+#include <algorithm>
 
 CPdfFontSet* CPdfContentStream::GetFontResources() const
 {
@@ -97,7 +100,10 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_textSorted = false;
     m_sortReordered = false;
     ItemsMayChange();
-    const size_t bound = ShownBytesBound();
+    // Every read of a page counts towards the document's time budget.
+    document.GetWorkMeter().Spend(kProcessContext, PdfBudget::Kind::ContentOperators, m_operators.size());
+    // No page may show more characters than its budget: reserve no more.
+    const size_t bound = std::min(ShownBytesBound(), PdfBudget::kPageTextItems + 1);
     // Storage handed on from page to page fits the next page only if it
     // has room to spare: pages of a book differ a little in length.
     if (bound > m_textItems.capacity())
@@ -122,4 +128,5 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     }
     m_state.reset();
     m_savedStates.clear();
+    document.GetWorkMeter().Spend(kProcessContext, PdfBudget::Kind::ContentTextItems, m_textItems.size());
 }

@@ -1,4 +1,5 @@
 // Splitting decoded content bytes into operators and operands.
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/base/PdfLexer.h"
 #include "pdf/content/InlineImage.h"
@@ -46,6 +47,10 @@ std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* b
     auto stream = std::make_unique<CPdfContentStream>(page);
     std::vector<std::unique_ptr<IPdfObject>> pending;
     size_t inflateBudget = kInlineImageInflateBudget;
+    // The values inside the operands' arrays and dictionaries (a TJ array of
+    // millions of numbers) count with the operators and operands.
+    CPdfWorkMeter valuesMeter;
+    CPdfWorkMeter::Scope metered(valuesMeter);
     int p = 0;
     while (p < length) {
         const auto c = static_cast<unsigned char>(buf[p]);
@@ -100,6 +105,9 @@ std::unique_ptr<CPdfContentStream> CPdfContentStream::ParseFromBuf(const char* b
         }
         if (p > length)
             throw PdfExcpt(kParseContext, "Operand parser read past the end of the content");
+        CheckBudget(kParseContext, PdfBudget::Kind::PageOperators,
+                    stream->m_operators.size() + pending.size() +
+                        valuesMeter.Spent(PdfBudget::Kind::ObjectElements));
     }
     return stream;
 }

@@ -1,4 +1,5 @@
 // Showing strings: character codes into text items with their geometry.
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfLexer.h"
 #include "pdf/content/ContentFontAccess.h"
 #include "pdf/content/PageFonts.h"
@@ -209,6 +210,7 @@ void CPdfContentStream::ShowString(CPdfString& string)
             const TextItem& first = m_textItems[firstItem];
             placement.runStart = static_cast<float>(first.runsAcrossRotation ? first.runOrder : first.x);
         }
+        CheckBudget("CPdfContentStream::ShowString", PdfBudget::Kind::PageTextItems, m_textItems.size());
     }
     ++m_showCounter;
 }

@@ -46,6 +46,7 @@ void CPdfDocument::Close()
     m_pageFontObjects.clear();
     m_pageXObjectObjects.clear();
     m_warnings.Clear();
+    m_workMeter.Reset();
     m_file.CloseFile();
 }
 
@@ -84,6 +85,7 @@ void CPdfDocument::AddObject(std::unique_ptr<CPdfIndirect> object)
 {
     if (!object)
         return;
+    object->SetWorkMeter(&m_workMeter);
     if (m_indexValid && m_indexedCount == m_objects.size()) {
         m_index.emplace(object->GetNumber(), object.get());
         ++m_indexedCount;

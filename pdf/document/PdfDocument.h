@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfWarning.h"
 #include "pdf/document/PdfDocumentCallback.h"
 #include "pdf/document/PdfPageData.h"
@@ -61,6 +62,8 @@ public:
     // characters a replacement had to leave out, in the order met.
     const std::vector<PdfWarning>& GetWarnings() const { return m_warnings.Get(); }
     IPdfWarningSink& GetWarningSink() { return m_warnings; }
+    // What reading this document has spent of its budgets (PdfBudget.h).
+    CPdfWorkMeter& GetWorkMeter() { return m_workMeter; }
     // Adds the file offset of the object an error names, when the error
     // lacks one and the cross-reference table knows it.
     void AddFileOffset(PdfExcpt& error) const;
@@ -229,6 +232,7 @@ private:
     std::set<int> m_pageXObjectObjects;
     CPdfFile m_file;
     CPdfWarningList m_warnings;
+    CPdfWorkMeter m_workMeter;
 
     // First object of each number; rebuilt after the list changes.
     std::unordered_map<int, CPdfIndirect*> m_index;

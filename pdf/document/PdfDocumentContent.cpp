@@ -1,4 +1,5 @@
 // The document's page content as bytes: reading and replacing /Contents.
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/objects/PdfName.h"
@@ -52,9 +53,10 @@ std::string CPdfDocument::ReadPageContent(CPdfDictionary& page)
         if (i > 0)
             content += '\n';
         streams[i]->AppendDecodedData(content);
-        if (content.size() > static_cast<size_t>(INT_MAX))
-            throw PdfExcpt(kExtractContext, "Page content is too large");
+        // One stream listed many times in /Contents multiplies its bytes.
+        CheckBudget(kExtractContext, PdfBudget::Kind::PageContentBytes, content.size());
     }
+    m_workMeter.Spend(kExtractContext, PdfBudget::Kind::ContentBytes, content.size());
     return content;
 }
 

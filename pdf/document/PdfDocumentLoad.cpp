@@ -128,6 +128,7 @@ void CPdfDocument::AddFileOffset(PdfExcpt& error) const
 void CPdfDocument::LoadFile(const std::string& path, bool collectResources)
 {
     Close();
+    CPdfWorkMeter::Scope metered(m_workMeter);
     m_path = path;
     if (!OpenWithPasswords(path))
         return;

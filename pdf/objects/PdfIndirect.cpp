@@ -17,7 +17,8 @@ static const char* const kInternalParseContext = "CPdfIndirect::InternalParse()"
 CPdfIndirect::CPdfIndirect(const CPdfIndirect& other)
     : IPdfObject(other), IPdfCryptable(other), IPdfRenderable(other), m_number(other.m_number),
       m_generation(other.m_generation), m_object(other.m_object ? other.m_object->Clone() : nullptr),
-      m_rawBody(other.m_rawBody), m_resolvedStreamLength(other.m_resolvedStreamLength)
+      m_rawBody(other.m_rawBody), m_resolvedStreamLength(other.m_resolvedStreamLength),
+      m_workMeter(other.m_workMeter)
 {
 }
 
@@ -29,6 +30,7 @@ CPdfIndirect& CPdfIndirect::operator=(const CPdfIndirect& other)
         m_object = other.m_object ? other.m_object->Clone() : nullptr;
         m_rawBody = other.m_rawBody;
         m_resolvedStreamLength = other.m_resolvedStreamLength;
+        m_workMeter = other.m_workMeter;
     }
     return *this;
 }
@@ -172,6 +174,10 @@ void CPdfIndirect::InternalParse()
     if (!m_rawBody)
         throw PdfExcpt(kInternalParseContext, "Wrong time to call delay-parsing routine: no data to parse.");
 
+    // The values parsed count against the document's budget, whoever asks.
+    std::optional<CPdfWorkMeter::Scope> metered;
+    if (m_workMeter)
+        metered.emplace(*m_workMeter);
     const char* const buf = m_rawBody->data();
     const int length = static_cast<int>(m_rawBody->size());
     std::unique_ptr<IPdfObject> object;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/objects/PdfIndirectRef.h"
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfObject.h"
@@ -63,6 +64,9 @@ public:
     // follows no references, and without the length the end of data that
     // ends in a line-end byte is ambiguous.
     void SetResolvedStreamLength(int length) { m_resolvedStreamLength = length; }
+    // The meter the values of a delayed parse are charged to: the one of the
+    // document holding this object.
+    void SetWorkMeter(CPdfWorkMeter* meter) { m_workMeter = meter; }
 
     // Cuts the body out of "n g obj <body> endobj"; the numbers are the ones
     // given, not those of the text. Nothing is parsed here.
@@ -75,4 +79,5 @@ private:
     std::unique_ptr<IPdfObject> m_object;
     std::optional<std::string> m_rawBody;
     std::optional<int> m_resolvedStreamLength;
+    CPdfWorkMeter* m_workMeter = nullptr;
 };

@@ -1,6 +1,7 @@
 // The stream codecs: FlateDecode (through zlib), ASCII85Decode, ASCIIHexDecode,
 // RunLengthDecode and LZWDecode, applied to a CPdfStream's data in place,
 // keeping /Length and /Filter consistent.
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/base/PdfLexer.h"
 #include "pdf/lowlevel/PdfMemoryStream.h"
@@ -108,7 +109,7 @@ private:
 std::string InflateCapped(const std::string& input)
 {
     const size_t expansionCap = kMaxExpansion * input.size();
-    const size_t cap = std::min<size_t>(expansionCap, INT_MAX);
+    const size_t cap = std::min<size_t>(expansionCap, PdfBudget::kStreamBytes);
 
     z_stream* stream = InflateSession::Ready();
     if (!stream)
@@ -142,7 +143,7 @@ std::string InflateCapped(const std::string& input)
             break;
         if (limit >= cap) {
             if (cap < expansionCap)
-                throw PdfExcpt(kInflateContext, "Decoded data too large");
+                throw PdfBudgetExcpt(kInflateContext, PdfBudget::Kind::StreamBytes);
             break;
         }
         limit = std::min(cap, limit * 2);
@@ -278,6 +279,7 @@ std::string DecodeRunLength(const std::string& input)
         } else if (pos < input.size()) {
             output.append(257u - length, input[pos++]);
         }
+        CheckBudget(kInflateContext, PdfBudget::Kind::StreamBytes, output.size());
     }
     return output;
 }
@@ -308,7 +310,7 @@ std::string DecodeLzw(const std::string& input, bool earlyChange)
     };
     reset();
 
-    const size_t cap = kMaxExpansion * input.size();
+    const size_t cap = std::min(kMaxExpansion * input.size(), PdfBudget::kStreamBytes + 1);
     std::string output;
     std::string entryBytes;
     int width = 9;
@@ -353,6 +355,7 @@ std::string DecodeLzw(const std::string& input, bool earlyChange)
         if (size >= (1 << width) && width < 12)
             ++width;
     }
+    CheckBudget(kInflateContext, PdfBudget::Kind::StreamBytes, output.size());
     if (output.size() > cap)
         output.resize(cap);
     return output;

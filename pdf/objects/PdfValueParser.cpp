@@ -1,5 +1,7 @@
 #include "pdf/objects/PdfValueParser.h"
 
+#include "pdf/base/PdfBudget.h"
+
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfArray.h"
@@ -16,6 +18,9 @@ std::unique_ptr<IPdfObject> CPdfValueParser::Parse(const char* buf, int length, 
 {
     if (length <= 0)
         throw PdfExcpt(context, "Unrecognized object found");
+    // Every value inside an array or dictionary counts: an object stream of
+    // a few kilobytes can hold millions of them.
+    CPdfWorkMeter::SpendCurrent(context, PdfBudget::Kind::ObjectElements, 1);
     const auto first = static_cast<unsigned char>(buf[0]);
     switch (first) {
     case '<':

@@ -1,6 +1,7 @@
 // Searching the visible text of the pages for tags.
 #include "pdf/search/PdfDocumentSearch.h"
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
@@ -55,6 +56,7 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
     };
     const double reports = static_cast<double>(active.size()) * pages;
     long long reported = 0;
+    size_t found = results.size();
     for (int p = 1; p <= pages && !active.empty(); ++p) {
         // A /Count above the pages the tree holds must not make us walk
         // up to two billion missing pages.
@@ -72,7 +74,11 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
             CPdfContentStream* stream = Pages().GetPageContentStream(p);
             if (!stream)
                 continue;
+            const size_t before = each.found.size();
             GetTaggedText(*stream, each.open, each.close, each.found);
+            found += each.found.size() - before;
+            if (found > PdfBudget::kTagOccurrences)
+                ThrowOverBudget(kContext, PdfBudget::Kind::TagOccurrences, PdfLocation::Page(p));
         }
     }
     collect();

@@ -2,6 +2,7 @@
 // user's values into the targets.
 #include "pdf/search/PdfDocumentSearch.h"
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/content/TagCharacters.h"
@@ -178,6 +179,8 @@ bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
                         result->closeBracket = wideClose;
                         results.push_back(std::move(result));
                     }
+                    if (results.size() > PdfBudget::kTagOccurrences)
+                        ThrowOverBudget(kContext, PdfBudget::Kind::TagOccurrences, PdfLocation::Page(p));
                 } else {
                     if (!close.empty())
                         throw PdfExcpt(kContext,

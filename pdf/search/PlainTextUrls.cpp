@@ -3,6 +3,7 @@
 
 #include "pdf/search/PdfDocumentSearch.h"
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
@@ -158,6 +159,8 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
                     results.push_back(std::move(result));
                 }
             }
+            if (results.size() > PdfBudget::kTagOccurrences)
+                ThrowOverBudget(kContext, PdfBudget::Kind::TagOccurrences, PdfLocation::Page(p));
         }
     }
     return true;
