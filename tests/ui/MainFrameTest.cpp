@@ -320,7 +320,7 @@ TEST_F(MainFrameTest, AfterSavingTheFieldsWhoseValuesNeededAnotherFontAreShown)
 
 TEST_F(MainFrameTest, ShowsProgressWhileLoadingAndDisablesWhatMustWait)
 {
-    const std::string book = WriteLongBook(Scratch("long.pdf"), 3000);
+    const std::string book = WriteLongBook(Scratch("long.pdf"), 2000);
     auto frame = MakeFrame();
     frame->GetView()->LoadPath(QString::fromStdString(book));
     ASSERT_TRUE(WaitUntil([&] { return frame->GetProgressBar()->isVisible(); }));
