@@ -207,6 +207,8 @@ private:
     // Saving.
     bool RenderTo(IPdfOutputSink& sink);
     void ResolveBareReferences();
+    // Objects other than streams whose body does not parse are written as null.
+    void NullUnreadableObjects();
     std::vector<std::pair<int, int>> PackObjects(int& streamNumber);
 
     IPdfDocumentCallback* m_callback;

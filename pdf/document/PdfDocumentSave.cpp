@@ -150,6 +150,24 @@ void CPdfDocument::ResolveBareReferences()
     }
 }
 
+void CPdfDocument::NullUnreadableObjects()
+{
+    for (const std::unique_ptr<CPdfIndirect>& object : m_objects) {
+        if (!object->HasRawBody() || object->HasStreamKeyword())
+            continue;
+        try {
+            object->GetObject();
+        } catch (const PdfExcpt&) {
+            // Copied as it came, the body would make the whole copy unreadable
+            // to a strict reader, ours included; a reference to null reads as
+            // a reference to a missing object does.
+            object->SetObject(std::make_unique<CPdfNull>());
+            m_warnings.Warn({"Object could not be parsed and was written as null",
+                             PdfLocation::Object(object->GetNumber(), object->GetGeneration())});
+        }
+    }
+}
+
 // Moves the small objects into one new object stream; returns the packed
 // numbers in stream order and the stream's own number.
 std::vector<std::pair<int, int>> CPdfDocument::PackObjects(int& streamNumber)
@@ -220,6 +238,7 @@ bool CPdfDocument::RenderTo(IPdfOutputSink& sink)
     std::unordered_map<int, int> packedIndex;
     int highestPacked = 0;
     ResolveBareReferences();
+    NullUnreadableObjects();
     const bool pack = m_packObjects;
     if (pack) {
         for (const auto& [number, index] : PackObjects(streamNumber)) {

@@ -31,10 +31,12 @@ int HexDigitValue(char c)
     return -1;
 }
 
-// A Unicode scalar value: surrogates and values beyond U+10FFFF name no character.
+// A Unicode scalar value other than U+0000, which stands for "no character"
+// wherever names are read: surrogates and values beyond U+10FFFF name none
+// either.
 bool IsScalarValue(uint32_t value)
 {
-    return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    return value != 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
 }
 
 // The hex digits of `digits` as one value; false when one is not a hex digit.
