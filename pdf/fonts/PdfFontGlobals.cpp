@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "pdf/fonts/CMap.h"
 
@@ -117,7 +118,8 @@ int CPdfFontGlobals::GlyphNameToUnicodes(std::string_view glyphName, uint32_t* o
 namespace {
 
 // Most recently used first. Holds one reference per slot, released when the
-// process ends.
+// process ends. Shared by every document of the process, so one lock guards
+// the slots.
 class CMapCache {
 public:
     static constexpr int kSlots = 4;
@@ -134,6 +136,7 @@ public:
 
     CMap* Find(const std::string& collection, const std::string& cmapName)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (int i = 0; i < kSlots; ++i) {
             CMap* cmap = m_slots[i];
             if (cmap && cmap->GetCollection() == collection && cmap->GetCMapName() == cmapName) {
@@ -158,6 +161,7 @@ public:
     }
 
 private:
+    std::mutex m_mutex;
     CMap* m_slots[kSlots] = {};
 };
 
