@@ -398,10 +398,12 @@ TEST_F(ConsoleFolderTest, SeveralBooksAtOncePrintWhatOneAtATimePrints)
     }
 }
 
-// A walk killed part-way leaves each book as it was or branded in full, and
-// no temporary file behind. (SIGTERM: a shell script's background job
-// ignores the SIGINT of Ctrl+C, which ends the program alike.)
-TEST_F(ConsoleFolderTest, InterruptedWalkLeavesEveryBookWholeAndNoTemporaries)
+// A walk killed part-way leaves each book as it was or branded in full.
+// A kill between the moment a new file gets its hidden name and its rename
+// leaves that file (whole) behind, and the next save into the folder
+// removes it. (SIGTERM: a shell script's background job ignores the SIGINT
+// of Ctrl+C, which ends the program alike.)
+TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
 {
     if (kProgram == nullptr)
         GTEST_SKIP() << "the tagsmith program is not part of this build";
@@ -409,33 +411,45 @@ TEST_F(ConsoleFolderTest, InterruptedWalkLeavesEveryBookWholeAndNoTemporaries)
     fs::remove_all(Root());
     fs::create_directories(Root());
     const std::string original = ReadFileBytes(m_book);
-    for (int i = 0; i < 60; ++i)
+    constexpr int kBooks = 60;
+    for (int i = 0; i < kBooks; ++i)
         fs::copy_file(m_book, Root() + "/book" + std::to_string(i) + ".pdf");
     const std::string output = m_tree.File("output.txt");
     const std::string errors = m_tree.File("errors.txt");
     std::string pairs;
     for (const std::wstring& word : kEbookPairs)
         pairs += " " + ShellQuote(WideToUtf8(word));
+    const std::string program = "XDG_CONFIG_HOME=" + ShellQuote(m_makers.Path()) + " " + ShellQuote(kProgram);
 
     // Killed once the third file is being saved.
     const CommandResult run = RunCommand(
-        "XDG_CONFIG_HOME=" + ShellQuote(m_makers.Path()) + " " + ShellQuote(kProgram) + " -f " +
-        ShellQuote(Root()) + pairs + " >" + ShellQuote(output) + " 2>" + ShellQuote(errors) +
+        program + " -f " + ShellQuote(Root()) + pairs + " >" + ShellQuote(output) + " 2>" + ShellQuote(errors) +
         " & pid=$!; while [ \"$(grep -c Saving " + ShellQuote(output) +
-        ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid 2>/dev/null; wait $pid; echo $?");
+        ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid 2>/dev/null; wait $pid");
 
-    SCOPED_TRACE(run.output);
     const std::string printed = ReadFileBytes(output);
+    SCOPED_TRACE(printed);
     EXPECT_EQ(ReadFileBytes(errors), "");
-    const auto after = FolderContents(Root());
-    EXPECT_EQ(after.size(), 60u); // no temporary beside the books
+    std::size_t books = 0;
     std::size_t branded = 0;
-    for (const auto& [name, bytes] : after) {
+    bool leftOver = false;
+    for (const auto& [name, bytes] : FolderContents(Root())) {
+        if (name.starts_with(".")) {
+            EXPECT_NE(name.find(".pdf.tagsmith-"), std::string::npos) << name;
+            leftOver = true;
+        } else {
+            ++books;
+        }
         if (bytes == original)
             continue;
         ExpectBranded(Root() + "/" + name);
         ++branded;
     }
-    EXPECT_GE(branded, 2u) << printed;
-    EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 60);
+    EXPECT_EQ(books, static_cast<std::size_t>(kBooks));
+    EXPECT_GE(branded, 2u);
+    if (leftOver) {
+        EXPECT_EQ(RunCommand(program + " -pdf " + ShellQuote(Root() + "/book0.pdf") + pairs + " >/dev/null").exitCode,
+                  0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), kBooks);
+    }
 }
