@@ -425,7 +425,7 @@ TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
     const CommandResult run = RunCommand(
         program + " -f " + ShellQuote(Root()) + pairs + " >" + ShellQuote(output) + " 2>" + ShellQuote(errors) +
         " & pid=$!; while [ \"$(grep -c Saving " + ShellQuote(output) +
-        ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid 2>/dev/null; wait $pid");
+        ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null");
 
     const std::string printed = ReadFileBytes(output);
     SCOPED_TRACE(printed);
