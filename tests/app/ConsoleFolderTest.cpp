@@ -207,12 +207,6 @@ TEST_F(ConsoleFolderTest, LinksToBooksAreBrandedThroughAndStayLinks)
 
 namespace {
 
-#ifdef TAGSMITH_PROGRAM
-const char* const kProgram = TAGSMITH_PROGRAM;
-#else
-const char* const kProgram = nullptr;
-#endif
-
 // A walk whose files are "branded" by sleeping: it prints two lines per
 // file and fails the .txt files, and records which files ran at the same
 // time (by device and inode, as a link and its target are one file).
@@ -405,7 +399,8 @@ TEST_F(ConsoleFolderTest, SeveralBooksAtOncePrintWhatOneAtATimePrints)
 // of Ctrl+C, which ends the program alike.)
 TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
 {
-    if (kProgram == nullptr)
+    const char* const tagsmith = BuiltProgram();
+    if (tagsmith == nullptr)
         GTEST_SKIP() << "the tagsmith program is not part of this build";
     namespace fs = std::filesystem;
     fs::remove_all(Root());
@@ -419,7 +414,7 @@ TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
     std::string pairs;
     for (const std::wstring& word : kEbookPairs)
         pairs += " " + ShellQuote(WideToUtf8(word));
-    const std::string program = "XDG_CONFIG_HOME=" + ShellQuote(m_makers.Path()) + " " + ShellQuote(kProgram);
+    const std::string program = "XDG_CONFIG_HOME=" + ShellQuote(m_makers.Path()) + " " + ShellQuote(tagsmith);
 
     // Killed once the third file is being saved.
     const CommandResult run = RunCommand(
