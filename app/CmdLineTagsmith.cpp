@@ -140,8 +140,8 @@ bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)
 
     const unsigned inFlight = FilesInFlight();
     if (inFlight > 1 && files.size() > 1)
-        return RunFilesInOrder(files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); },
-                               m_out);
+        return RunFilesInOrder(
+            files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); }, m_out);
     bool allSucceeded = true;
     for (const std::wstring& file : files) {
         if (!BrandFile(file, std::wstring()))

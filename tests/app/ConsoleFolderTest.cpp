@@ -214,11 +214,10 @@ class CTimedWalk : public CCmdLineTagsmith {
 public:
     using CCmdLineTagsmith::CCmdLineTagsmith;
 
-    std::wstring slowFile;                             // sleeps 150 ms, the others 20 ms
-    std::vector<std::wstring> finished;                // in the order the files ended
-    std::size_t mostAtOnce = 0;                        // files running at the same time
-    std::size_t mostOfOneFileAtOnce = 0;               // entries of one file running at the same time
-    std::map<std::pair<dev_t, ino_t>, std::size_t> running;
+    std::wstring slowFile;               // sleeps 150 ms, the others 20 ms
+    std::vector<std::wstring> finished;  // in the order the files ended
+    std::size_t mostAtOnce = 0;          // files running at the same time
+    std::size_t mostOfOneFileAtOnce = 0; // entries of one file running at the same time
 
     bool BrandFile(const std::wstring& input, const std::wstring& output) override
     {
@@ -230,7 +229,7 @@ public:
             ++m_active;
             mostAtOnce = std::max(mostAtOnce, m_active);
             if (known)
-                mostOfOneFileAtOnce = std::max(mostOfOneFileAtOnce, ++running[id]);
+                mostOfOneFileAtOnce = std::max(mostOfOneFileAtOnce, ++m_running[id]);
         }
         Print(L"Loading " + input + L"\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(input == slowFile ? 150 : 20));
@@ -238,7 +237,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_active;
         if (known)
-            --running[id];
+            --m_running[id];
         finished.push_back(input);
         return !input.ends_with(L".txt");
     }
@@ -246,6 +245,7 @@ public:
 private:
     std::mutex m_mutex;
     std::size_t m_active = 0;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> m_running; // entries running, per file
 };
 
 struct TimedRun {
@@ -282,7 +282,8 @@ TEST(ConsoleFolderOrderTest, LinesComeInWalkOrderWhateverOrderFilesEndIn)
     ScratchFolder scratch;
     const std::string root = scratch.Path().string();
     std::filesystem::create_directory(root + "/sub");
-    for (const char* name : {"/a.pdf", "/b.pdf", "/c.pdf", "/d.pdf", "/notes.txt", "/sub/e.pdf", "/sub/f.pdf"})
+    for (const char* name :
+         {"/a.pdf", "/b.pdf", "/c.pdf", "/d.pdf", "/notes.txt", "/sub/e.pdf", "/sub/f.pdf"})
         WriteFileBytes(root + name, "x");
     std::vector<FolderEntry> entries;
     ASSERT_TRUE(EnumerateFolder(Wide(root) + L"/", entries));
@@ -417,10 +418,11 @@ TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
     const std::string program = "XDG_CONFIG_HOME=" + ShellQuote(m_makers.Path()) + " " + ShellQuote(tagsmith);
 
     // Killed once the third file is being saved.
-    const CommandResult run = RunCommand(
-        program + " -f " + ShellQuote(Root()) + pairs + " >" + ShellQuote(output) + " 2>" + ShellQuote(errors) +
-        " & pid=$!; while [ \"$(grep -c Saving " + ShellQuote(output) +
-        ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null");
+    WriteFileBytes(output, "");
+    RunCommand(program + " -f " + ShellQuote(Root()) + pairs + " >" + ShellQuote(output) + " 2>" +
+               ShellQuote(errors) + " & pid=$!; while [ \"$(grep -c Saving " + ShellQuote(output) +
+               ")\" -lt 3 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done; kill -TERM $pid "
+               "2>/dev/null; wait $pid 2>/dev/null");
 
     const std::string printed = ReadFileBytes(output);
     SCOPED_TRACE(printed);
@@ -443,7 +445,8 @@ TEST_F(ConsoleFolderTest, KilledWalkLeavesEveryBookWhole)
     EXPECT_EQ(books, static_cast<std::size_t>(kBooks));
     EXPECT_GE(branded, 2u);
     if (leftOver) {
-        EXPECT_EQ(RunCommand(program + " -pdf " + ShellQuote(Root() + "/book0.pdf") + pairs + " >/dev/null").exitCode,
+        EXPECT_EQ(RunCommand(program + " -pdf " + ShellQuote(Root() + "/book0.pdf") + pairs + " >/dev/null")
+                      .exitCode,
                   0);
         EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), kBooks);
     }
