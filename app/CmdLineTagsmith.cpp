@@ -2,6 +2,7 @@
 
 #include "app/FallbackReport.h"
 #include "app/FontChoice.h"
+#include "app/ParallelFiles.h"
 #include "app/TagsmithDoc.h"
 #include "app/platform/Console.h"
 #include "app/platform/FolderEnum.h"
@@ -15,6 +16,33 @@ constexpr unsigned kTextUsage = 149;
 constexpr unsigned kTextLoading = 150;
 constexpr unsigned kTextSaving = 151;
 constexpr unsigned kTextRequiredField = 152;
+
+// Appends the files of a folder walk in the order it brands them: each
+// folder's entries as the file system lists them, a sub-folder's files
+// where the sub-folder is listed. A folder that cannot be read adds none.
+void CollectFolderFiles(const std::wstring& folder, bool recursive, std::vector<std::wstring>& files)
+{
+    std::wstring base = folder;
+    if (base.empty() || base.back() != L'/')
+        base += L'/';
+    std::vector<FolderEntry> entries;
+    if (!EnumerateFolder(base, entries))
+        return;
+    for (const FolderEntry& entry : entries) {
+        switch (entry.kind) {
+        case FolderEntryKind::Directory:
+            if (recursive && entry.name != L"." && entry.name != L"..")
+                CollectFolderFiles(base + entry.name, true, files);
+            break;
+        case FolderEntryKind::DirectoryLink: // never followed: a link may lead back up the tree
+        case FolderEntryKind::Other:         // a pipe or device would block the load
+            break;
+        case FolderEntryKind::File:
+            files.push_back(base + entry.name);
+            break;
+        }
+    }
+}
 
 bool EqualsIgnoringCase(std::wstring_view word, std::wstring_view lowerCase)
 {
@@ -32,7 +60,10 @@ bool EqualsIgnoringCase(std::wstring_view word, std::wstring_view lowerCase)
 
 void CCmdLineTagsmith::Print(const std::wstring& text) const
 {
-    WriteConsoleText(m_out, text);
+    // A file of a folder walk that runs beside others prints into its own
+    // report, written out in walk order.
+    if (!PrintToFileReport(text))
+        WriteConsoleText(m_out, text);
 }
 
 bool CCmdLineTagsmith::Parse(const wchar_t* const* argv, int argc)
@@ -101,33 +132,20 @@ void CCmdLineTagsmith::Finish()
 
 bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)
 {
-    std::wstring base = folder;
-    if (base.empty() || base.back() != L'/')
-        base += L'/';
+    // The whole tree is listed first: saving files in place (and the hidden
+    // temporaries of file systems without unnamed files) must not feed new
+    // entries into the walk.
+    std::vector<std::wstring> files;
+    CollectFolderFiles(folder, recursive, files);
 
-    // The whole listing is taken first: saving files in place must not feed
-    // new entries into the walk.
-    std::vector<FolderEntry> entries;
-    if (!EnumerateFolder(base, entries))
-        return true;
-
+    const unsigned inFlight = FilesInFlight();
+    if (inFlight > 1 && files.size() > 1)
+        return RunFilesInOrder(
+            files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); }, m_out);
     bool allSucceeded = true;
-    for (const FolderEntry& entry : entries) {
-        switch (entry.kind) {
-        case FolderEntryKind::Directory:
-            if (recursive && entry.name != L"." && entry.name != L"..") {
-                if (!BrandFolder(base + entry.name, true))
-                    allSucceeded = false;
-            }
-            break;
-        case FolderEntryKind::DirectoryLink: // never followed: a link may lead back up the tree
-        case FolderEntryKind::Other:         // a pipe or device would block the load
-            break;
-        case FolderEntryKind::File:
-            if (!BrandFile(base + entry.name, std::wstring()))
-                allSucceeded = false;
-            break;
-        }
+    for (const std::wstring& file : files) {
+        if (!BrandFile(file, std::wstring()))
+            allSucceeded = false;
     }
     return allSucceeded;
 }

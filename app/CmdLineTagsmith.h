@@ -32,9 +32,12 @@ public:
     void Finish() override;
 
     // Brands every file of a folder, and of its sub-folders when recursive;
-    // true when every file succeeded.
+    // true when every file succeeded. Several files are branded at once (see
+    // FilesInFlight), each by BrandFile on a thread of its own; each file's
+    // lines are printed together, in walk order.
     bool BrandFolder(const std::wstring& folder, bool recursive);
-    // Brands one file with its own job controller. An empty output
+    // Brands one file with its own job controller. Called by a folder walk
+    // on several threads at once. An empty output
     // overwrites the input. Prints a line per field whose value needed
     // another font or lost characters; false when the file failed or a value
     // lost characters (the file is written all the same).

@@ -12,6 +12,8 @@ namespace {
 // than the work on one page takes, so a loop over pages keeps it awake.
 constexpr std::chrono::microseconds kWatchBeforeSleep{2000};
 
+std::atomic<bool> g_threadsAllowed{true};
+
 } // namespace
 
 void RelaxWhileSpinning()
@@ -23,7 +25,15 @@ void RelaxWhileSpinning()
 #endif
 }
 
-CTaskThread::CTaskThread() : m_threaded(std::thread::hardware_concurrency() > 1) {}
+CTaskThread::CTaskThread()
+    : m_threaded(std::thread::hardware_concurrency() > 1 && g_threadsAllowed.load(std::memory_order_relaxed))
+{
+}
+
+void CTaskThread::AllowThreads(bool allowed)
+{
+    g_threadsAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 CTaskThread::~CTaskThread()
 {

@@ -87,6 +87,12 @@ public:
         return result;
     }
 
+    // Whether a CTaskThread made from now on may have its thread (true at
+    // the start). A process that already keeps every processor busy with
+    // documents of its own, each on a thread, turns it off: the watching
+    // between tasks spins, taking the processor from another document.
+    static void AllowThreads(bool allowed);
+
     // Drops the tasks not started yet and waits for the running one. The
     // results of dropped tasks must not be waited for.
     void DropPending();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "pdf/fonts/CMap.h"
 
@@ -119,7 +120,8 @@ int CPdfFontGlobals::GlyphNameToUnicodes(std::string_view glyphName, uint32_t* o
 namespace {
 
 // Most recently used first. Holds one reference per slot, released when the
-// process ends.
+// process ends. Shared by every document of the process, so one lock guards
+// the slots.
 class CMapCache {
 public:
     static constexpr int kSlots = 4;
@@ -136,6 +138,7 @@ public:
 
     CMap* Find(const std::string& collection, const std::string& cmapName)
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (int i = 0; i < kSlots; ++i) {
             CMap* cmap = m_slots[i];
             if (cmap && cmap->GetCollection() == collection && cmap->GetCMapName() == cmapName) {
@@ -160,6 +163,7 @@ public:
     }
 
 private:
+    std::mutex m_mutex;
     CMap* m_slots[kSlots] = {};
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -26,18 +27,23 @@ bool ParseArgs(CCmdLineTagsmith& cmdLine, std::vector<std::wstring> args)
     return cmdLine.Parse(argv.data(), static_cast<int>(argv.size()));
 }
 
-// Records which files the walk would brand instead of branding them.
+// Records which files the walk would brand instead of branding them (from
+// the walk's threads, so under a lock).
 class CRecordingCmdLine : public CCmdLineTagsmith {
 public:
     explicit CRecordingCmdLine(std::FILE* out = nullptr) : CCmdLineTagsmith(out) {}
 
     bool BrandFile(const std::wstring& input, const std::wstring& output) override
     {
+        std::lock_guard<std::mutex> lock(m_callsMutex);
         calls.push_back({input, output});
         return input.find(L".txt") == std::wstring::npos; // text files fail to load
     }
 
     std::vector<std::pair<std::wstring, std::wstring>> calls;
+
+private:
+    std::mutex m_callsMutex;
 };
 
 // Brands through a scripted controller: one field "Name", saved at once,

@@ -35,6 +35,16 @@ inline ConsoleRun RunConsole(std::vector<std::wstring> args)
     return run;
 }
 
+// The built tagsmith program, or null when the build has none.
+inline const char* BuiltProgram()
+{
+#ifdef TAGSMITH_PROGRAM
+    return TAGSMITH_PROGRAM;
+#else
+    return nullptr;
+#endif
+}
+
 inline std::wstring Wide(const std::string& utf8)
 {
     return WideFromUtf8(utf8);
