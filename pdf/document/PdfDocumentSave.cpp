@@ -2,6 +2,7 @@
 // every object anew into a complete file.
 #include "pdf/document/PdfDocument.h"
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/base/ReplacingFile.h"
 #include "pdf/document/PdfOutputSink.h"
@@ -157,6 +158,8 @@ void CPdfDocument::NullUnreadableObjects()
             continue;
         try {
             object->GetObject();
+        } catch (const PdfBudgetExcpt&) {
+            throw; // too much to read is a refusal, not damage
         } catch (const PdfExcpt&) {
             // Copied as it came, the body would make the whole copy unreadable
             // to a strict reader, ours included; a reference to null reads as
