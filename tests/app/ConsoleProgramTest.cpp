@@ -10,11 +10,7 @@
 
 namespace {
 
-#ifdef TAGSMITH_PROGRAM
-const char* const kProgram = TAGSMITH_PROGRAM;
-#else
-const char* const kProgram = nullptr;
-#endif
+const char* const kProgram = BuiltProgram();
 
 // Runs the program with these shell-quoted arguments and settings of its
 // own (so the interface language is English).

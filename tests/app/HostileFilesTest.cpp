@@ -16,11 +16,7 @@
 
 namespace {
 
-#ifdef TAGSMITH_PROGRAM
-const char* const kProgram = TAGSMITH_PROGRAM;
-#else
-const char* const kProgram = nullptr;
-#endif
+const char* const kProgram = BuiltProgram();
 
 // What any file up to 10 MB may take; the sanitizers' shadow memory and
 // quarantine raise what the same work keeps resident.

@@ -21,11 +21,7 @@
 
 namespace {
 
-#ifdef TAGSMITH_PROGRAM
-const char* const kProgram = TAGSMITH_PROGRAM;
-#else
-const char* const kProgram = nullptr;
-#endif
+const char* const kProgram = BuiltProgram();
 
 // The program linked into a scratch folder of its own, so that its error
 // log (which also holds the warnings of a successful brand) lands there

@@ -23,11 +23,7 @@
 
 namespace {
 
-#ifdef TAGSMITH_PROGRAM
-const char* const kProgram = TAGSMITH_PROGRAM;
-#else
-const char* const kProgram = nullptr;
-#endif
+const char* const kProgram = BuiltProgram();
 
 // How far words may lie from the reference's: those after a value follow
 // its width, computed from other numbers than the tool's; the rest of the

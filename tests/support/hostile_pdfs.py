@@ -17,13 +17,20 @@ FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiE
 MB = 1 << 20
 
 
-def write_pdf(objects, root=1, trailer_extra=b""):
-    """objects: {number: body}; a classic cross-reference table."""
+def write_objects(objects):
+    """The header and `objects` ({number: body}) in number order; returns the
+    bytes and each object's offset."""
     out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     offsets = {}
     for number in sorted(objects):
         offsets[number] = len(out)
         out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    return out, offsets
+
+
+def write_pdf(objects, root=1, trailer_extra=b""):
+    """objects: {number: body}; a classic cross-reference table."""
+    out, offsets = write_objects(objects)
     size = max(offsets) + 1
     xref = len(out)
     out += b"xref\n0 %d\n0000000000 65535 f \n" % size
@@ -131,11 +138,7 @@ def _with_object_stream(contents, objects, members, page_extra=b""):
             3: FONT, 4: stream(contents),
             100: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R %s>>" % page_extra}
     body.update(objects)
-    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number in sorted(body):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + body[number] + b"\nendobj\n"
+    out, offsets = write_objects(body)
     xref_number = max(list(body) + list(members)) + 1
     offsets[xref_number] = len(out)
     rows = bytearray()
@@ -159,11 +162,7 @@ def prev_loop():
     objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [100 0 R] /Count 1 >>",
                3: FONT, 4: stream(TAGGED_LINE % 700), 5: LINK,
                100: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R /Annots [5 0 R] >>"}
-    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number in sorted(objects):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    out, offsets = write_objects(objects)
     size = max(offsets) + 1
     rows = b"".join((b"%010d 00000 n \n" % offsets[n]) if n in offsets else b"0000000000 65535 f \n"
                     for n in range(1, size))
