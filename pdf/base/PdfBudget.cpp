@@ -3,9 +3,44 @@
 
 namespace {
 
+struct BudgetEntry {
+    PdfBudget::Kind kind;
+    std::size_t limit;
+    bool addsUp;
+    const char* name;
+};
+
+using PdfBudget::Kind;
+constexpr BudgetEntry kBudgets[PdfBudget::kKinds] = {
+    {Kind::StreamBytes, PdfBudget::kStreamBytes, false, "bytes one stream decodes to"},
+    {Kind::PageContentBytes, PdfBudget::kPageContentBytes, false, "content bytes of one page"},
+    {Kind::PageOperators, PdfBudget::kPageOperators, false, "operators and operands of one page"},
+    {Kind::PageTextItems, PdfBudget::kPageTextItems, false, "characters shown on one page"},
+    {Kind::ObjectElements, PdfBudget::kObjectElements, true, "values in arrays and dictionaries"},
+    {Kind::ContentBytes, PdfBudget::kContentBytes, true, "content bytes read over the document"},
+    {Kind::ContentOperators, PdfBudget::kContentOperators, true, "operators read over the document"},
+    {Kind::ContentTextItems, PdfBudget::kContentTextItems, true, "characters read over the document"},
+    {Kind::TagOccurrences, PdfBudget::kTagOccurrences, false, "tags found in the document"},
+};
+
+constexpr bool InKindOrder()
+{
+    for (int i = 0; i < PdfBudget::kKinds; ++i) {
+        if (static_cast<int>(kBudgets[i].kind) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(InKindOrder(), "one entry per kind, in the order of the kinds");
+
+const BudgetEntry& EntryOf(Kind kind)
+{
+    return kBudgets[static_cast<int>(kind)];
+}
+
 thread_local CPdfWorkMeter* t_currentMeter = nullptr;
 
-std::string OverBudgetMessage(PdfBudget::Kind kind)
+std::string OverBudgetMessage(Kind kind)
 {
     return std::string("Over budget: ") + PdfBudget::Name(kind) + " (limit " +
            std::to_string(PdfBudget::Limit(kind)) + ")";
@@ -15,52 +50,17 @@ std::string OverBudgetMessage(PdfBudget::Kind kind)
 
 std::size_t PdfBudget::Limit(Kind kind)
 {
-    switch (kind) {
-    case Kind::StreamBytes:
-        return kStreamBytes;
-    case Kind::PageContentBytes:
-        return kPageContentBytes;
-    case Kind::PageOperators:
-        return kPageOperators;
-    case Kind::PageTextItems:
-        return kPageTextItems;
-    case Kind::ObjectElements:
-        return kObjectElements;
-    case Kind::ContentBytes:
-        return kContentBytes;
-    case Kind::ContentOperators:
-        return kContentOperators;
-    case Kind::ContentTextItems:
-        return kContentTextItems;
-    case Kind::TagOccurrences:
-        return kTagOccurrences;
-    }
-    return 0;
+    return EntryOf(kind).limit;
 }
 
 const char* PdfBudget::Name(Kind kind)
 {
-    switch (kind) {
-    case Kind::StreamBytes:
-        return "bytes one stream decodes to";
-    case Kind::PageContentBytes:
-        return "content bytes of one page";
-    case Kind::PageOperators:
-        return "operators and operands of one page";
-    case Kind::PageTextItems:
-        return "characters shown on one page";
-    case Kind::ObjectElements:
-        return "values in arrays and dictionaries";
-    case Kind::ContentBytes:
-        return "content bytes read over the document";
-    case Kind::ContentOperators:
-        return "operators read over the document";
-    case Kind::ContentTextItems:
-        return "characters read over the document";
-    case Kind::TagOccurrences:
-        return "tags found in the document";
-    }
-    return "unknown";
+    return EntryOf(kind).name;
+}
+
+bool PdfBudget::AddsUp(Kind kind)
+{
+    return EntryOf(kind).addsUp;
 }
 
 PdfBudgetExcpt::PdfBudgetExcpt(std::string context, PdfBudget::Kind kind)
@@ -70,48 +70,23 @@ PdfBudgetExcpt::PdfBudgetExcpt(std::string context, PdfBudget::Kind kind)
 
 void CPdfWorkMeter::Spend(const char* context, PdfBudget::Kind kind, std::size_t amount)
 {
-    std::size_t* sum = nullptr;
-    switch (kind) {
-    case PdfBudget::Kind::ObjectElements:
-        sum = &m_objectElements;
-        break;
-    case PdfBudget::Kind::ContentBytes:
-        sum = &m_contentBytes;
-        break;
-    case PdfBudget::Kind::ContentOperators:
-        sum = &m_contentOperators;
-        break;
-    case PdfBudget::Kind::ContentTextItems:
-        sum = &m_contentTextItems;
-        break;
-    default:
-        // A limit of one page or stream: nothing adds up.
+    if (!PdfBudget::AddsUp(kind)) {
         CheckBudget(context, kind, amount);
         return;
     }
-    *sum += amount;
-    CheckBudget(context, kind, *sum);
+    std::size_t& sum = m_spent[static_cast<int>(kind)];
+    sum += amount;
+    CheckBudget(context, kind, sum);
 }
 
 std::size_t CPdfWorkMeter::Spent(PdfBudget::Kind kind) const
 {
-    switch (kind) {
-    case PdfBudget::Kind::ObjectElements:
-        return m_objectElements;
-    case PdfBudget::Kind::ContentBytes:
-        return m_contentBytes;
-    case PdfBudget::Kind::ContentOperators:
-        return m_contentOperators;
-    case PdfBudget::Kind::ContentTextItems:
-        return m_contentTextItems;
-    default:
-        return 0;
-    }
+    return m_spent[static_cast<int>(kind)];
 }
 
 void CPdfWorkMeter::Reset()
 {
-    *this = CPdfWorkMeter();
+    m_spent.fill(0);
 }
 
 CPdfWorkMeter* CPdfWorkMeter::Current()

@@ -2,6 +2,7 @@
 
 #include "pdf/base/PdfExcpt.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -30,6 +31,7 @@ enum class Kind {
     ContentTextItems,  // characters shown over all pages, every read counted
     TagOccurrences,    // tags one search finds, in page text and links
 };
+inline constexpr int kKinds = static_cast<int>(Kind::TagOccurrences) + 1;
 
 inline constexpr std::size_t kStreamBytes = std::size_t{128} << 20;
 inline constexpr std::size_t kPageContentBytes = std::size_t{64} << 20;
@@ -41,9 +43,11 @@ inline constexpr std::size_t kContentOperators = 24'000'000;
 inline constexpr std::size_t kContentTextItems = 40'000'000;
 inline constexpr std::size_t kTagOccurrences = 250'000;
 
-// The limit of a kind and how the error names it.
+// The limit of a kind, how the error names it, and whether it adds up over
+// the document (else it holds for one page, stream or search).
 std::size_t Limit(Kind kind);
 const char* Name(Kind kind);
+bool AddsUp(Kind kind);
 
 } // namespace PdfBudget
 
@@ -109,8 +113,5 @@ public:
     };
 
 private:
-    std::size_t m_objectElements = 0;
-    std::size_t m_contentBytes = 0;
-    std::size_t m_contentOperators = 0;
-    std::size_t m_contentTextItems = 0;
+    std::array<std::size_t, PdfBudget::kKinds> m_spent{};
 };
