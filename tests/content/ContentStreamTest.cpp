@@ -39,13 +39,13 @@ std::string Rendered(const CPdfContentStream& stream)
 
 } // namespace
 
-TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineInHex)
+TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineStringsInTheirForms)
 {
-    auto stream = Parse("BT/F1 12 Tf(Hi)Tj ET");
-    EXPECT_EQ(Names(*stream), (std::vector<std::string>{"BT", "Tf", "Tj", "ET"}));
+    auto stream = Parse("BT/F1 12 Tf(Hi)Tj<48 69>Tj ET");
+    EXPECT_EQ(Names(*stream), (std::vector<std::string>{"BT", "Tf", "Tj", "Tj", "ET"}));
     EXPECT_EQ(stream->GetOperator(1)->GetOperandCount(), 2);
     EXPECT_EQ(stream->GetOperator(2)->GetOperandCount(), 1);
-    EXPECT_EQ(Rendered(*stream), "BT\r\n/F1 12 Tf\r\n<4869> Tj\r\nET\r\n");
+    EXPECT_EQ(Rendered(*stream), "BT\n/F1 12 Tf\n(Hi) Tj\n<4869> Tj\nET\n");
     EXPECT_EQ(stream->GetType(), PdfObjectType::ContentStream);
     EXPECT_LE(static_cast<int>(Rendered(*stream).size()), stream->GetMaxRenderingLen());
 }
@@ -83,7 +83,7 @@ TEST(ContentStreamTest, OperandsBecomeTheNextOperatorsAndLeftoversAreDropped)
     ASSERT_EQ(stream->GetOperatorCount(), 2);
     EXPECT_EQ(stream->GetOperator(0)->GetOperandCount(), 2);
     EXPECT_EQ(stream->GetOperator(1)->GetOperandCount(), 3);
-    EXPECT_EQ(Rendered(*stream), "1 2 re\r\n3.500000 [ 1 2] 0 d\r\n");
+    EXPECT_EQ(Rendered(*stream), "1 2 re\n3.5 [ 1 2] 0 d\n");
 }
 
 TEST(ContentStreamTest, StrayBytesNeverStallTheScan)

@@ -298,9 +298,9 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     // The new text lands in the first string, the kerning inside the tag is
-    // gone; Omega has no WinAnsi code.
+    // gone; Omega has no WinAnsi code. The strings stay literals.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <61624a6f> 0 <6364>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[ (abJo) 0 (cd)] TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(words, (std::vector<std::wstring>{L"abJocd", L"x", L"first", L"y", L"second", L"z"}));
 }
@@ -379,10 +379,10 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
     EXPECT_EQ(rects[3], (std::vector<double>{300, 100, 400, 112}));
 
     const std::string contents = QpdfPageContents(out);
-    char widened[64];
-    std::snprintf(widened, sizeof widened, "80 648.500000 %f 0.500000 re", 60 + newWidth - oldWidth);
+    const std::string widened =
+        "80 648.5 " + CPdfNumeric(60 + newWidth - oldWidth).RenderToString() + " 0.5 re";
     EXPECT_NE(contents.find(widened), std::string::npos) << contents;
-    EXPECT_NE(contents.find("80 642 60 0.500000 re"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("80 642 60 0.5 re"), std::string::npos) << contents;
 }
 
 TEST(SearchEntryPointsTest, ProgressStepsInOrder)
