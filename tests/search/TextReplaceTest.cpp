@@ -157,7 +157,7 @@ TEST(TextSearchTest, TagsReadAsWritten)
     // The value went where the tag began; the string after the gap lost its
     // part, and the gap, inside the tag, is closed.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <0041006400610020004E0067> 0 <>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<0041006400610020004E0067>0<>]TJ"), std::string::npos) << contents;
 }
 
 TEST(TextSearchTest, OnlyTheOccurrenceAskedForIsReplaced)
@@ -242,7 +242,7 @@ TEST(TextReplaceTest, ValuesUseTheLigatureAndSpaceGlyphsOfTheFont)
     EXPECT_NEAR(rect.x2 - rect.x1, 8 * 0.5 * 10, 1e-9); // "f" alone has no glyph
     EXPECT_EQ(stream.GetNormalizedPageText(), L"Profile A");
     ApplyTextChanges(stream);
-    EXPECT_NE(stream.RenderToString().find("<00010002000300040005000600070008> Tj"), std::string::npos)
+    EXPECT_NE(stream.RenderToString().find("<00010002000300040005000600070008>Tj"), std::string::npos)
         << stream.RenderToString();
 }
 
@@ -271,7 +271,7 @@ TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
     EXPECT_NEAR(rect.x2 - rect.x1, 2 * 0.6 * 12, 1e-9);
     EXPECT_NEAR(rect.oldX2 - rect.oldX1, 8 * 0.6 * 12, 1e-9);
     ApplyTextChanges(stream);
-    EXPECT_NE(stream.RenderToString().find("<001D000300050003001D00030001> Tj"), std::string::npos)
+    EXPECT_NE(stream.RenderToString().find("<001D000300050003001D00030001>Tj"), std::string::npos)
         << stream.RenderToString();
 }
 
@@ -300,7 +300,7 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     // The new text lands in the first string, the kerning inside the tag is
     // gone; Omega has no WinAnsi code. The strings stay literals.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ (abJo) 0 (cd)] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[(abJo)0(cd)]TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(words, (std::vector<std::wstring>{L"abJocd", L"x", L"first", L"y", L"second", L"z"}));
 }
@@ -489,11 +489,11 @@ TEST(TextReplaceTest, ASpaceTheFontCannotDrawIsAMove)
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <000100020003> -250 <00040005>] TJ"), std::string::npos) << contents;
-    EXPECT_NE(contents.find("[ <000E0004> -250 <0005> -50 <000E>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<000100020003>-250<00040005>]TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<000E0004>-250<0005>-50<000E>]TJ"), std::string::npos) << contents;
     // A ' string cannot hold a move: the operator becomes T* and a TJ.
     EXPECT_NE(contents.find("T*"), std::string::npos) << contents;
-    EXPECT_NE(contents.find("[ <0001> -250 <0002>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<0001>-250<0002>]TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(std::vector<std::wstring>(words.begin(), words.begin() + std::min<size_t>(words.size(), 4)),
               (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY"}));
