@@ -275,6 +275,54 @@ TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
         << stream.RenderToString();
 }
 
+// A branded page is written with each string in the form it was read in:
+// a string nothing changed exactly as read (its escapes and hex digits
+// aside), a changed one as a literal or in hex as it was, with the escapes
+// its new bytes need. A composite font's codes go into a literal as bytes.
+TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(dir.File("forms.pdf"),
+                                   {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
+                                              "<48 65 6c 6C 6f> Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
+                                              "<62792d382d4e616d652d382d> Tj ET"}}}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 2u);
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"Ada (1\\", L"Bob"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string contents = QpdfPageContents(out);
+    for (const char* written : {"(Price \\(net\\): 5\\\\6)Tj", "<48656c6C6f>Tj", "(by Ada \\(1\\\\\\))Tj",
+                                "<6279426f62>Tj"})
+        EXPECT_NE(contents.find(written), std::string::npos) << written << "\n" << contents;
+    EXPECT_EQ(WordsOf(PdfToText(out)),
+              (std::vector<std::wstring>{L"Price", L"(net):", L"5\\6", L"Hello", L"by", L"Ada", L"(1\\)",
+                                         L"byBob"}));
+
+    // " A－８－BC－８－" as a literal of two-byte codes.
+    CPdfDocument wide;
+    wide.Load(FullWidthPdf(dir.File("wide.pdf"),
+                           "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td "
+                           "(\\000\\035\\000\\003\\000\\001\\000\\002\\000\\001\\000\\004\\000\\005\\000\\001\\000"
+                           "\\002\\000\\001) Tj ET"));
+    CPdfSearchResults wideResults;
+    ASSERT_TRUE(CPdfDocumentSearch(wide).Search(wideResults, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(wideResults.size(), 1u);
+    CPdfDocumentSearch(wide).Replace(Requests(wideResults, {L"CA"}));
+    const std::string wideOut = dir.File("wide-out.pdf");
+    wide.Save(wideOut);
+    ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(wideOut) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string wideContents = QpdfPageContents(wideOut);
+    EXPECT_NE(wideContents.find("<001d0003>Tj"), std::string::npos) << wideContents;
+    EXPECT_NE(wideContents.find(std::string("(\0\x1D\0\x03\0\x05\0\x03)Tj", 12)), std::string::npos)
+        << wideContents;
+    EXPECT_EQ(WordsOf(PdfToText(wideOut)), (std::vector<std::wstring>{L"A", L"ACA"}));
+}
+
 TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
 {
     ScopedTempDir dir;
