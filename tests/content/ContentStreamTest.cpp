@@ -47,7 +47,8 @@ TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineCompactly
     EXPECT_EQ(Names(*stream), (std::vector<std::string>{"BT", "Tf", "Tj", "Tj", "TJ", "cm", "ET"}));
     EXPECT_EQ(stream->GetOperator(1)->GetOperandCount(), 2);
     EXPECT_EQ(stream->GetOperator(2)->GetOperandCount(), 1);
-    EXPECT_EQ(Rendered(*stream), "BT\n/F1 12 Tf\n(Hi)Tj\n<4869>Tj\n[(A)-250(B)/x 1 2[3]]TJ\n1 0 0 1 0 0 cm\nET\n");
+    EXPECT_EQ(Rendered(*stream),
+              "BT\n/F1 12 Tf\n(Hi)Tj\n<4869>Tj\n[(A)-250(B)/x 1 2[3]]TJ\n1 0 0 1 0 0 cm\nET\n");
     EXPECT_EQ(Rendered(*Parse(Rendered(*stream))), Rendered(*stream));
     EXPECT_EQ(stream->GetType(), PdfObjectType::ContentStream);
     EXPECT_LE(static_cast<int>(Rendered(*stream).size()), stream->GetMaxRenderingLen());

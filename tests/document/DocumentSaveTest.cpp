@@ -144,9 +144,9 @@ TEST(DocumentSave, PackedObjectsAreCompressedAndKeepTheirStringsForms)
         "[(one) <74776F> (three\\))]",
     };
     std::vector<std::string> more = strings;
-    more.push_back("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (http://x.org/a b) >> >>");
-    const std::string input =
-        Load(document, dir, OnePageBodies("forms", "/Annots [13 0 R] /S 6 0 R", more));
+    more.push_back(
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (http://x.org/a b) >> >>");
+    const std::string input = Load(document, dir, OnePageBodies("forms", "/Annots [13 0 R] /S 6 0 R", more));
     document.CompressStreams();
     const std::string output = dir.File("out.pdf");
     document.Save(output);
@@ -166,10 +166,9 @@ TEST(DocumentSave, PackedObjectsAreCompressedAndKeepTheirStringsForms)
     // Written in their own forms, a literal with the escapes it needs.
     const std::string members = QpdfShowObject(output, objectStream, true).output;
     using namespace std::string_literals;
-    for (const std::string& written :
-         {"(plain text)"s, R"((\(unbalanced \\ \) \(nested\) \(kept\)\)))"s,
-          "(line\\r\\nends\\nraw lfand\ttab \0\xFF + high \xE9)"s, "<48656C6c6f>"s, "<4>"s, "()"s,
-          "[ (one) <74776F> (three\\))]"s}) {
+    for (const std::string& written : {"(plain text)"s, R"((\(unbalanced \\ \) \(nested\) \(kept\)\)))"s,
+                                       "(line\\r\\nends\\nraw lfand\ttab \0\xFF + high \xE9)"s,
+                                       "<48656C6c6f>"s, "<4>"s, "()"s, "[ (one) <74776F> (three\\))]"s}) {
         EXPECT_NE(members.find(written), std::string::npos) << written << "\n" << members;
     }
     // The same bytes as qpdf reads them from the input; the link target as

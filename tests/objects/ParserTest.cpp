@@ -242,12 +242,10 @@ TEST(Parser, TentativeReferencesNeverThrow)
         int consumed;
     };
     const RefCase cases[] = {
-        {"1 0 R", true, 5},         {"12 3 R/", true, 6},      {"1 \n\t 0 R", true, 8},
-        {"1\n0\r\nR", true, 6},     {"1 0 % c\nR]", true, 9}, {"1%c\r0%\nR", true, 8},
-        {"1 0]", false, 0},         {"1 0 X", false, 0},       {"1 0 RG", false, 0},
-        {"1 x R", false, 0},        {"1a 0 R", false, 0},      {"1 0", false, 0},
-        {"1.0 0 R", false, 0},      {"-1 0 R", false, 0},      {"1 0 % R", false, 0},
-        {"1/0 R", false, 0},
+        {"1 0 R", true, 5},       {"12 3 R/", true, 6},    {"1 \n\t 0 R", true, 8}, {"1\n0\r\nR", true, 6},
+        {"1 0 % c\nR]", true, 9}, {"1%c\r0%\nR", true, 8}, {"1 0]", false, 0},      {"1 0 X", false, 0},
+        {"1 0 RG", false, 0},     {"1 x R", false, 0},     {"1a 0 R", false, 0},    {"1 0", false, 0},
+        {"1.0 0 R", false, 0},    {"-1 0 R", false, 0},    {"1 0 % R", false, 0},   {"1/0 R", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -296,7 +294,8 @@ const ValueCase kCommentCases[] = {
     {"[1 % one ]\n2 %two\r3]", "[ 1 2 3]"},
     {"% lead\n[%\n]", "[]"},
     {"[1 % c\n 0 % d\r\n R (100%)]", "[ 1 0 R (100%)]"},
-    {"<< % cairo\n/Type /Page % 1\n/Kids [3 0 R % first\n]%\n>>", "<<\r\n/Kids [ 3 0 R]\r\n/Type /Page\r\n>>"},
+    {"<< % cairo\n/Type /Page % 1\n/Kids [3 0 R % first\n]%\n>>",
+     "<<\r\n/Kids [ 3 0 R]\r\n/Type /Page\r\n>>"},
     {"<</A%>>\n1/B(%)>>", "<<\r\n/A 1\r\n/B (%)\r\n>>"},
     {"<< /Title (T) % a note (with parens)\n/A 1 >>", "<<\r\n/A 1\r\n/Title (T)\r\n>>"},
 };

@@ -296,19 +296,19 @@ TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
     document.Save(out);
     ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     const std::string contents = QpdfPageContents(out);
-    for (const char* written : {"(Price \\(net\\): 5\\\\6)Tj", "<48656c6C6f>Tj", "(by Ada \\(1\\\\\\))Tj",
-                                "<6279426f62>Tj"})
+    for (const char* written :
+         {"(Price \\(net\\): 5\\\\6)Tj", "<48656c6C6f>Tj", "(by Ada \\(1\\\\\\))Tj", "<6279426f62>Tj"})
         EXPECT_NE(contents.find(written), std::string::npos) << written << "\n" << contents;
-    EXPECT_EQ(WordsOf(PdfToText(out)),
-              (std::vector<std::wstring>{L"Price", L"(net):", L"5\\6", L"Hello", L"by", L"Ada", L"(1\\)",
-                                         L"byBob"}));
+    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Price", L"(net):", L"5\\6", L"Hello",
+                                                                  L"by", L"Ada", L"(1\\)", L"byBob"}));
 
     // " A－８－BC－８－" as a literal of two-byte codes.
     CPdfDocument wide;
-    wide.Load(FullWidthPdf(dir.File("wide.pdf"),
-                           "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td "
-                           "(\\000\\035\\000\\003\\000\\001\\000\\002\\000\\001\\000\\004\\000\\005\\000\\001\\000"
-                           "\\002\\000\\001) Tj ET"));
+    wide.Load(
+        FullWidthPdf(dir.File("wide.pdf"),
+                     "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td "
+                     "(\\000\\035\\000\\003\\000\\001\\000\\002\\000\\001\\000\\004\\000\\005\\000\\001\\000"
+                     "\\002\\000\\001) Tj ET"));
     CPdfSearchResults wideResults;
     ASSERT_TRUE(CPdfDocumentSearch(wide).Search(wideResults, {Pair("-8-", "-8-")}));
     ASSERT_EQ(wideResults.size(), 1u);
