@@ -218,9 +218,11 @@ std::vector<std::pair<int, int>> CPdfDocument::PackObjects(int& streamNumber)
     body.shrink_to_fit();
     stream->SetData(std::move(data), true);
     // Compressed like every other stream: uncompressed, the members' text
-    // would take about as much as the rest of a book together.
+    // would take about as much as the rest of a book together. At level 6,
+    // zlib's default: the stream is compressed while nothing else runs, and
+    // level 9 takes twice the time to save 2% of it.
     try {
-        stream->Deflate();
+        stream->Deflate(6);
     } catch (const PdfExcpt&) {
         // Kept as it is, uncompressed.
     }
