@@ -42,10 +42,18 @@ namespace {
 // Content is written as producers write it, with a space only between two
 // tokens that would otherwise run together ("1 0 Td", "(A)-250(B)",
 // "/F1 12 Tf"): a page of TJ arrays has as many elements as characters.
-bool Delimits(char c)
+// A token ends by itself with a closing delimiter (a name's "/" does not:
+// "/" alone is the empty name), and one starting with an opening delimiter
+// needs nothing before it.
+bool EndsItself(char last)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return last == ')' || last == '>' || last == ']' || last == '}' || last == '[' || last == '{' ||
+           last == '\n';
+}
+
+bool StartsItself(char first)
+{
+    return first == '(' || first == '<' || first == '[' || first == '{' || first == '/';
 }
 
 // The first byte an operand is written with, by its type; a letter stands
@@ -67,7 +75,7 @@ char FirstByte(const IPdfObject& operand)
 
 void SpaceBefore(std::string& out, char next)
 {
-    if (!out.empty() && !Delimits(out.back()) && !Delimits(next) && out.back() != '\n')
+    if (!out.empty() && !EndsItself(out.back()) && !StartsItself(next))
         out += ' ';
 }
 

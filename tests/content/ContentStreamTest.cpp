@@ -50,6 +50,7 @@ TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineCompactly
     EXPECT_EQ(Rendered(*stream),
               "BT\n/F1 12 Tf\n(Hi)Tj\n<4869>Tj\n[(A)-250(B)/x 1 2[3]]TJ\n1 0 0 1 0 0 cm\nET\n");
     EXPECT_EQ(Rendered(*Parse(Rendered(*stream))), Rendered(*stream));
+    EXPECT_EQ(Rendered(*Parse("/ 12 Tf [/ 1] x")), "/ 12 Tf\n[/ 1]x\n"); // "/" is the empty name
     EXPECT_EQ(stream->GetType(), PdfObjectType::ContentStream);
     EXPECT_LE(static_cast<int>(Rendered(*stream).size()), stream->GetMaxRenderingLen());
 }
