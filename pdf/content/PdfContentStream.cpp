@@ -75,7 +75,7 @@ int CPdfContentStream::GetMaxRenderingLen() const
     const char* const context = "CPdfContentStream::GetMaxRenderingLen()";
     long long bound = 0;
     for (const auto& op : m_operators) {
-        bound += static_cast<long long>(op->GetMaxRenderingLen()) + 2;
+        bound += static_cast<long long>(op->GetMaxRenderingLen()) + 1;
         CPdfRender::CheckedBound(bound, context);
     }
     return CPdfRender::CheckedBound(bound, context);
@@ -91,8 +91,9 @@ void CPdfContentStream::Render(char** out, int* length) const
 void CPdfContentStream::AppendRendering(std::string& out) const
 {
     out.reserve(out.size() + static_cast<size_t>(GetMaxRenderingLen()));
+    // One byte ends each operator's line: a page has thousands of them.
     for (const auto& op : m_operators) {
         op->AppendRendering(out);
-        out += "\r\n";
+        out += '\n';
     }
 }

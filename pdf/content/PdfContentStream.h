@@ -35,7 +35,8 @@ public:
     // The page number and a deep copy of the operators; no interpretation state.
     std::unique_ptr<IPdfObject> Clone() const override;
 
-    // One operator per line, each followed by CR LF; strings in hex form.
+    // One operator per line, each followed by LF; strings written the way
+    // they were parsed (literal or hex), new ones in hex.
     int GetMaxRenderingLen() const override;
     void Render(char** out, int* length) const override;
     void AppendRendering(std::string& out) const override;

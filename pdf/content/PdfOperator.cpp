@@ -1,6 +1,7 @@
 #include "pdf/content/PdfOperator.h"
 
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfRender.h"
 
 #include <algorithm>
@@ -36,12 +37,70 @@ void CPdfOperator::Render(char** out, int* length) const
     CPdfRender::Output(text, out, length);
 }
 
+namespace {
+
+// Content is written as producers write it, with a space only between two
+// tokens that would otherwise run together ("1 0 Td", "(A)-250(B)",
+// "/F1 12 Tf"): a page of TJ arrays has as many elements as characters.
+// A token ends by itself with a closing delimiter (a name's "/" does not:
+// "/" alone is the empty name), and one starting with an opening delimiter
+// needs nothing before it.
+bool EndsItself(char last)
+{
+    return last == ')' || last == '>' || last == ']' || last == '}' || last == '[' || last == '{' ||
+           last == '\n';
+}
+
+bool StartsItself(char first)
+{
+    return first == '(' || first == '<' || first == '[' || first == '{' || first == '/';
+}
+
+// The first byte an operand is written with, by its type; a letter stands
+// for those that start with a regular byte.
+char FirstByte(const IPdfObject& operand)
+{
+    switch (operand.GetType()) {
+    case PdfObjectType::Name:
+        return '/';
+    case PdfObjectType::String:
+    case PdfObjectType::Dictionary:
+        return '<'; // a literal's "(" delimits as well
+    case PdfObjectType::Array:
+        return '[';
+    default:
+        return 'a';
+    }
+}
+
+void SpaceBefore(std::string& out, char next)
+{
+    if (!out.empty() && !EndsItself(out.back()) && !StartsItself(next))
+        out += ' ';
+}
+
+void AppendOperand(std::string& out, const IPdfObject& operand)
+{
+    SpaceBefore(out, FirstByte(operand));
+    if (operand.GetType() != PdfObjectType::Array) {
+        CPdfRender::AppendChild(out, operand, "CPdfOperator::Render()", kNotRenderable);
+        return;
+    }
+    const auto& array = static_cast<const CPdfArray&>(operand);
+    out += '[';
+    for (int i = 0; i < array.GetCount(); ++i)
+        AppendOperand(out, *array.GetAt(i));
+    out += ']';
+}
+
+} // namespace
+
 void CPdfOperator::AppendRendering(std::string& out) const
 {
-    for (int i = 0; i < m_operandCount; ++i) {
-        CPdfRender::AppendChild(out, *OperandAt(i), "CPdfOperator::Render()", kNotRenderable);
-        out += ' ';
-    }
+    for (int i = 0; i < m_operandCount; ++i)
+        AppendOperand(out, *OperandAt(i));
+    if (m_operandCount > 0)
+        SpaceBefore(out, m_name.empty() ? 'a' : m_name[0]);
     out += m_name;
 }
 

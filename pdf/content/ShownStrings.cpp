@@ -32,18 +32,24 @@ std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream)
 
 namespace {
 
-// Sets a string's value: bytes, or four hex digits per code for a composite font.
+// Sets a string's value: bytes, or four hex digits per code for a composite
+// font. A string whose value stays is left as it was, its digits included.
 void SetValue(CPdfString& string, std::string_view value, bool composite)
 {
-    if (composite)
-        string.SetHexDigits(value.data(), static_cast<int>(value.size()));
-    else
+    if (composite) {
+        if (!string.HasHexDigits(value))
+            string.SetHexDigits(value.data(), static_cast<int>(value.size()));
+    } else if (!string.HasBytes(value)) {
         string.SetBytes(value.data(), static_cast<int>(value.size()));
+    }
 }
 
-std::unique_ptr<CPdfString> StringOf(std::string_view value, bool composite)
+// A part of a rebuilt string, written the way the string was (literal or
+// hex).
+std::unique_ptr<CPdfString> StringOf(std::string_view value, bool composite, const CPdfString& original)
 {
     auto string = std::make_unique<CPdfString>();
+    string->SetLiteral(original.IsLiteral());
     SetValue(*string, value, composite);
     return string;
 }
@@ -240,22 +246,23 @@ private:
         const SwitchRuns& runs = rebuild.runs ? *rebuild.runs : kNone;
         size_t from = 0;
         for (const SwitchRun& run : runs) {
-            AddPart(rebuild, from, run.begin);
+            AddPart(string, rebuild, from, run.begin);
             if (!m_font) {
                 // No Tf to switch back to: the characters keep their font.
-                Shown().Attach(StringOf(run.oldValue, rebuild.composite));
+                Shown().Attach(StringOf(run.oldValue, rebuild.composite, string));
             } else {
                 SwitchTo(run);
-                AddPart(rebuild, run.begin, run.end, &run);
+                AddPart(string, rebuild, run.begin, run.end, &run);
             }
             from = run.end;
         }
-        AddPart(rebuild, from, rebuild.value.size());
+        AddPart(string, rebuild, from, rebuild.value.size());
     }
 
     // The value between two offsets, cut by its moves; in the font of the
     // string unless it is a switched run's.
-    void AddPart(const StringRebuild& rebuild, size_t from, size_t to, const SwitchRun* switched = nullptr)
+    void AddPart(const CPdfString& string, const StringRebuild& rebuild, size_t from, size_t to,
+                 const SwitchRun* switched = nullptr)
     {
         const bool composite = switched ? switched->composite : rebuild.composite;
         Cuts cuts;
@@ -272,12 +279,12 @@ private:
             SwitchBack();
         for (const Cut& cut : cuts) {
             if (cut.offset > from)
-                Shown().Attach(StringOf(rebuild.value.substr(from, cut.offset - from), composite));
+                Shown().Attach(StringOf(rebuild.value.substr(from, cut.offset - from), composite, string));
             Shown().Attach(std::make_unique<CPdfNumeric>(-cut.thousandths));
             from = cut.offset;
         }
         if (to > from)
-            Shown().Attach(StringOf(rebuild.value.substr(from, to - from), composite));
+            Shown().Attach(StringOf(rebuild.value.substr(from, to - from), composite, string));
     }
 
     CPdfArray& Shown()

@@ -34,6 +34,8 @@ std::string RenderedText(const IPdfRenderable& renderable)
     return result;
 }
 
+constexpr int kEntryWidth = 7;
+
 void AppendEntry(std::string& entries, int kind, long long field2, int field3)
 {
     entries += static_cast<char>(kind);
@@ -54,6 +56,25 @@ void WithParsedStream(CPdfIndirect& object)
         object.GetObject();
     } catch (const PdfExcpt&) {
     }
+}
+
+// The entries as rows of the PNG predictors: a row below one of the same
+// kind as the Up difference to it (its offset or index shares the high
+// bytes), any other as it is (tag 0), since objects in the object stream
+// and objects on their own alternate and their rows have nothing in common.
+std::string PngRows(const std::string& entries)
+{
+    std::string rows;
+    rows.reserve(entries.size() / kEntryWidth * (kEntryWidth + 1));
+    for (size_t row = 0; row + kEntryWidth <= entries.size(); row += kEntryWidth) {
+        const bool up = row > 0 && entries[row] == entries[row - kEntryWidth];
+        rows += up ? '\x02' : '\x00';
+        for (size_t i = row; i < row + kEntryWidth; ++i) {
+            const auto above = up ? static_cast<unsigned char>(entries[i - kEntryWidth]) : 0u;
+            rows += static_cast<char>((static_cast<unsigned char>(entries[i]) - above) & 0xFFu);
+        }
+    }
+    return rows;
 }
 
 int CheckedOffset(long long offset)
@@ -217,7 +238,16 @@ std::vector<std::pair<int, int>> CPdfDocument::PackObjects(int& streamNumber)
     body.clear();
     body.shrink_to_fit();
     stream->SetData(std::move(data), true);
-    stream->SetCompressOnSave(false);
+    // Compressed like every other stream: uncompressed, the members' text
+    // would take about as much as the rest of a book together. At zlib's
+    // fastest level: it is compressed while nothing else runs, and on the
+    // bench book level 6 takes 7 ms more (level 9, 15 ms) to save 8% of it,
+    // 0.4% of the file.
+    try {
+        stream->Deflate(1);
+    } catch (const PdfExcpt&) {
+        // Kept as it is, uncompressed.
+    }
 
     // Numbered past every object, the packed ones included.
     streamNumber = GetMaxObjectNumber() + 1;
@@ -320,7 +350,16 @@ bool CPdfDocument::RenderTo(IPdfOutputSink& sink)
         index->Attach(std::make_unique<CPdfNumeric>(0));
         index->Attach(std::make_unique<CPdfNumeric>(n + 2));
         dictionary.Attach("Index", std::move(index));
-        stream->SetData(std::move(streamEntries), true);
+        stream->SetData(PngRows(streamEntries), true);
+        try {
+            stream->Deflate();
+            auto parameters = std::make_unique<CPdfDictionary>();
+            parameters->Attach("Columns", std::make_unique<CPdfNumeric>(kEntryWidth));
+            parameters->Attach("Predictor", std::make_unique<CPdfNumeric>(12));
+            dictionary.Attach("DecodeParms", std::move(parameters));
+        } catch (const PdfExcpt&) {
+            stream->SetData(std::move(streamEntries), true); // the entries as they are
+        }
         CPdfIndirect xrefStream(n + 1, 0);
         xrefStream.SetObject(std::move(stream));
         sink.Write(RenderedText(xrefStream));

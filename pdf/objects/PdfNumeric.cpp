@@ -4,6 +4,7 @@
 #include "pdf/base/PdfLexer.h"
 #include "pdf/objects/PdfRender.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -47,18 +48,29 @@ void CPdfNumeric::AppendRendering(std::string& out) const
 {
     char text[64];
     if (m_isInteger) {
-        std::snprintf(text, sizeof text, "%d", m_intValue);
-    } else {
-        // "%f" writes every integer digit; clamping keeps the text (at most
-        // 47 bytes) within the bound of 100. NaN has no PDF form: write 0.
-        double value = std::isnan(m_realValue) ? 0.0 : m_realValue;
-        if (value > kMaxRenderedReal)
-            value = kMaxRenderedReal;
-        else if (value < -kMaxRenderedReal)
-            value = -kMaxRenderedReal;
-        std::snprintf(text, sizeof text, "%f", value);
+        const auto written = std::to_chars(text, text + sizeof text, m_intValue);
+        out.append(text, written.ptr);
+        return;
     }
-    out += text;
+    // Six decimals, written whatever the C locale says the decimal point is,
+    // without the zeros that end them (0.1, not 0.100000: content streams
+    // are full of such numbers). Clamping keeps the text (at most 47 bytes)
+    // within the bound of 100. NaN has no PDF form: write 0.
+    double value = std::isnan(m_realValue) ? 0.0 : m_realValue;
+    if (value > kMaxRenderedReal)
+        value = kMaxRenderedReal;
+    else if (value < -kMaxRenderedReal)
+        value = -kMaxRenderedReal;
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    char* end = written.ptr;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    if (end - text == 2 && text[0] == '-' && text[1] == '0')
+        out += '0'; // -0.0000001
+    else
+        out.append(text, end);
 }
 
 // Converts like the C library's strtol on a 32-bit long: as far as it reads,

@@ -43,8 +43,8 @@ public:
     // ASCII85Decode, ASCIIHexDecode, RunLengthDecode, LZWDecode); throws
     // PdfExcpt for other filters.
     void Inflate();
-    // Compresses decoded data with FlateDecode.
-    void Deflate();
+    // Compresses decoded data with FlateDecode at zlib's `level` (1 to 9).
+    void Deflate(int level = 9);
     // Appends the decoded data. A stream that is not decoded yet is decoded
     // from a copy and stays as it is: a large book would otherwise hold every
     // page it was read through decoded, and pages nothing changed would be

@@ -89,19 +89,27 @@ public:
         if (m_started)
             deflateEnd(&m_stream);
     }
-    static z_stream* Ready()
+    static z_stream* Ready(int level)
     {
         thread_local DeflateSession session;
-        if (!session.m_started)
-            session.m_started = deflateInit(&session.m_stream, 9) == Z_OK;
-        else if (deflateReset(&session.m_stream) != Z_OK)
+        if (!session.m_started) {
+            session.m_started = deflateInit(&session.m_stream, level) == Z_OK;
+            session.m_level = level;
+        } else if (deflateReset(&session.m_stream) != Z_OK) {
             return nullptr;
+        }
+        if (session.m_started && session.m_level != level) {
+            if (deflateParams(&session.m_stream, level, Z_DEFAULT_STRATEGY) != Z_OK)
+                return nullptr;
+            session.m_level = level;
+        }
         return session.m_started ? &session.m_stream : nullptr;
     }
 
 private:
     z_stream m_stream{};
     bool m_started = false;
+    int m_level = 0;
 };
 
 // Inflates a zlib stream, keeping at most kMaxExpansion times the input.
@@ -504,14 +512,14 @@ std::optional<int> CPdfStream::EncodedLength(std::string_view filter, const char
     return std::nullopt;
 }
 
-void CPdfStream::Deflate()
+void CPdfStream::Deflate(int level)
 {
     if (!m_decoded)
         throw PdfExcpt(kDeflateContext, "The stream is already compressed");
     if (!m_compressOnSave)
         return;
 
-    z_stream* stream = DeflateSession::Ready();
+    z_stream* stream = DeflateSession::Ready(level);
     if (!stream)
         throw PdfExcpt(kDeflateContext, "Cannot init deflate filter.");
     z_stream& zs = *stream;

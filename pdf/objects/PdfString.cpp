@@ -14,13 +14,14 @@ CPdfString::CPdfString(const char* data, int length)
 // The text cache belongs to each object; a copy starts without one.
 CPdfString::CPdfString(const CPdfString& other)
     : IPdfObject(other), IPdfCryptable(other), IPdfString(other), IPdfRenderable(other),
-      m_isBytes(other.m_isBytes), m_data(other.m_data)
+      m_isBytes(other.m_isBytes), m_literal(other.m_literal), m_data(other.m_data)
 {
 }
 
 CPdfString& CPdfString::operator=(const CPdfString& other)
 {
     m_isBytes = other.m_isBytes;
+    m_literal = other.m_literal;
     m_data = other.m_data;
     return *this;
 }
@@ -44,8 +45,101 @@ void CPdfString::Render(char** out, int* length) const
     CPdfRender::Output(text, out, length);
 }
 
+namespace {
+
+// The byte that hex digits stand for from `at` on; a final digit without a
+// partner counts as followed by 0, a character that is not a digit as 0.
+char HexByteAt(std::string_view digits, size_t at)
+{
+    const int high = CPdfLexer::HexValue(digits[at]);
+    const int low = at + 1 < digits.size() ? CPdfLexer::HexValue(digits[at + 1]) : 0;
+    return static_cast<char>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
+}
+
+// Whether hex digits stand for `bytes`.
+bool DigitsAreBytes(std::string_view digits, std::string_view bytes)
+{
+    if ((digits.size() + 1) / 2 != bytes.size())
+        return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (HexByteAt(digits, 2 * i) != bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether two runs of hex digits stand for the same bytes.
+bool SameDigits(std::string_view a, std::string_view b)
+{
+    if ((a.size() + 1) / 2 != (b.size() + 1) / 2)
+        return false;
+    for (size_t i = 0; i < a.size(); i += 2) {
+        if (HexByteAt(a, i) != HexByteAt(b, i))
+            return false;
+    }
+    return true;
+}
+
+// The bytes a literal string escapes: the parentheses and the backslash,
+// and the line ends, since a reader takes a CR or CR LF inside a literal for
+// one LF.
+bool NeedsEscape(char byte)
+{
+    return byte == '(' || byte == ')' || byte == '\\' || byte == '\r' || byte == '\n';
+}
+
+void AppendEscaped(std::string& out, char byte)
+{
+    out += '\\';
+    out += byte == '\r' ? 'r' : byte == '\n' ? 'n' : byte;
+}
+
+} // namespace
+
+bool CPdfString::HasBytes(std::string_view bytes) const
+{
+    const std::string_view held(m_data);
+    return m_isBytes ? held == bytes : DigitsAreBytes(held, bytes);
+}
+
+bool CPdfString::HasHexDigits(std::string_view digits) const
+{
+    const std::string_view held(m_data);
+    return m_isBytes ? DigitsAreBytes(digits, held) : SameDigits(held, digits);
+}
+
+void CPdfString::AppendLiteral(std::string& out) const
+{
+    out += '(';
+    if (m_isBytes) {
+        // Runs of plain bytes in one piece: most strings need no escape.
+        size_t from = 0;
+        for (size_t i = 0; i < m_data.size(); ++i) {
+            if (!NeedsEscape(m_data[i]))
+                continue;
+            out.append(m_data, from, i - from);
+            AppendEscaped(out, m_data[i]);
+            from = i + 1;
+        }
+        out.append(m_data, from, std::string::npos);
+    } else {
+        for (size_t i = 0; i < m_data.size(); i += 2) {
+            const char byte = HexByteAt(m_data, i);
+            if (NeedsEscape(byte))
+                AppendEscaped(out, byte);
+            else
+                out += byte;
+        }
+    }
+    out += ')';
+}
+
 void CPdfString::AppendRendering(std::string& out) const
 {
+    if (m_literal) {
+        AppendLiteral(out);
+        return;
+    }
     out += '<';
     if (m_isBytes) {
         static const char kHex[] = "0123456789abcdef";
@@ -93,12 +187,8 @@ void CPdfString::ToBytes()
         return;
     std::string bytes;
     bytes.reserve((m_data.size() + 1) / 2);
-    for (size_t i = 0; i < m_data.size(); i += 2) {
-        const int high = CPdfLexer::HexValue(m_data[i]);
-        // A final digit without a partner counts as followed by 0.
-        const int low = i + 1 < m_data.size() ? CPdfLexer::HexValue(m_data[i + 1]) : 0;
-        bytes += static_cast<char>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
-    }
+    for (size_t i = 0; i < m_data.size(); i += 2)
+        bytes += HexByteAt(m_data, i);
     m_data = std::move(bytes);
     m_isBytes = true;
 }
@@ -149,7 +239,9 @@ static std::unique_ptr<CPdfString> ParseLiteral(const char* buf, int length, int
         ++pos;
     if (pos < length && buf[pos] == ')') {
         consumed = pos + 1;
-        return std::make_unique<CPdfString>(buf + 1, pos - 1);
+        auto string = std::make_unique<CPdfString>(buf + 1, pos - 1);
+        string->SetLiteral(true);
+        return string;
     }
     std::string bytes(buf + 1, static_cast<size_t>(pos - 1));
     int depth = 1;
@@ -164,6 +256,7 @@ static std::unique_ptr<CPdfString> ParseLiteral(const char* buf, int length, int
                 consumed = pos + 1;
                 auto string = std::make_unique<CPdfString>();
                 string->SetBytes(bytes.data(), static_cast<int>(bytes.size()));
+                string->SetLiteral(true);
                 return string;
             }
             --depth;

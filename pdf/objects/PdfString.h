@@ -4,10 +4,14 @@
 #include "pdf/objects/SmallObjectPool.h"
 
 #include <string>
+#include <string_view>
 
 // A PDF string. It holds either the bytes themselves (byte form) or, straight
 // after a hex string was parsed, its hex digits (digit form), so that text
 // written by a composite font keeps its digits until someone needs bytes.
+// Apart from that it remembers how it is written: a string parsed as a
+// literal "(...)" is written as one again, also after its value changed,
+// since a hex string takes twice the bytes; any other is written in hex.
 class CPdfString : public IPdfObject,
                    public IPdfCryptable,
                    public IPdfString,
@@ -39,11 +43,19 @@ public:
     void Clear() override;
 
     bool IsBytes() const { return m_isBytes; }
+    // Written as a literal "(...)" rather than in hex.
+    bool IsLiteral() const { return m_literal; }
+    void SetLiteral(bool literal) { m_literal = literal; }
+    // Whether the string's bytes (in digit form, those its digits stand
+    // for) are `bytes`, or those the hex digits `digits` stand for.
+    bool HasBytes(std::string_view bytes) const;
+    bool HasHexDigits(std::string_view digits) const;
     // The held bytes (byte form) or hex digits (digit form), not terminated.
     const char* GetData() const { return m_data.data(); }
     // Converts digit form to byte form; an odd final digit counts as
     // followed by 0.
     void ToBytes();
+    // Both keep the way the string is written.
     void SetBytes(const char* data, int length);
     void SetHexDigits(const char* digits, int length);
     // Replaces every occurrence of pattern in the bytes, scanning on after
@@ -54,7 +66,10 @@ public:
     static std::unique_ptr<CPdfString> ParseFromBuf(const char* buf, int length, int& consumed);
 
 private:
+    void AppendLiteral(std::string& out) const;
+
     bool m_isBytes = true;
+    bool m_literal = false;
     std::string m_data;
     mutable std::string m_textCache;
 };

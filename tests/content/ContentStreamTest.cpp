@@ -39,13 +39,18 @@ std::string Rendered(const CPdfContentStream& stream)
 
 } // namespace
 
-TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineInHex)
+// Strings keep the form they were read in; a space stands only between
+// tokens that would otherwise run together.
+TEST(ContentStreamTest, ParsesOperatorsWithOperandsAndRendersOnePerLineCompactly)
 {
-    auto stream = Parse("BT/F1 12 Tf(Hi)Tj ET");
-    EXPECT_EQ(Names(*stream), (std::vector<std::string>{"BT", "Tf", "Tj", "ET"}));
+    auto stream = Parse("BT/F1 12 Tf(Hi)Tj<48 69>Tj [ (A) -250 (B) /x 1 2 [3] ] TJ 1 0 0 1 0 0 cm ET");
+    EXPECT_EQ(Names(*stream), (std::vector<std::string>{"BT", "Tf", "Tj", "Tj", "TJ", "cm", "ET"}));
     EXPECT_EQ(stream->GetOperator(1)->GetOperandCount(), 2);
     EXPECT_EQ(stream->GetOperator(2)->GetOperandCount(), 1);
-    EXPECT_EQ(Rendered(*stream), "BT\r\n/F1 12 Tf\r\n<4869> Tj\r\nET\r\n");
+    EXPECT_EQ(Rendered(*stream),
+              "BT\n/F1 12 Tf\n(Hi)Tj\n<4869>Tj\n[(A)-250(B)/x 1 2[3]]TJ\n1 0 0 1 0 0 cm\nET\n");
+    EXPECT_EQ(Rendered(*Parse(Rendered(*stream))), Rendered(*stream));
+    EXPECT_EQ(Rendered(*Parse("/ 12 Tf [/ 1] x")), "/ 12 Tf\n[/ 1]x\n"); // "/" is the empty name
     EXPECT_EQ(stream->GetType(), PdfObjectType::ContentStream);
     EXPECT_LE(static_cast<int>(Rendered(*stream).size()), stream->GetMaxRenderingLen());
 }
@@ -83,7 +88,7 @@ TEST(ContentStreamTest, OperandsBecomeTheNextOperatorsAndLeftoversAreDropped)
     ASSERT_EQ(stream->GetOperatorCount(), 2);
     EXPECT_EQ(stream->GetOperator(0)->GetOperandCount(), 2);
     EXPECT_EQ(stream->GetOperator(1)->GetOperandCount(), 3);
-    EXPECT_EQ(Rendered(*stream), "1 2 re\r\n3.500000 [ 1 2] 0 d\r\n");
+    EXPECT_EQ(Rendered(*stream), "1 2 re\n3.5[1 2]0 d\n");
 }
 
 TEST(ContentStreamTest, StrayBytesNeverStallTheScan)

@@ -126,6 +126,71 @@ TEST(DocumentSave, PackedSaveWritesObjectStreamAndCrossReferenceStream)
     EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output.find("packed"), 0u);
 }
 
+// The object stream and the cross-reference stream are compressed (the
+// entries through the PNG predictors), strings keep the form they were read
+// in, and the bytes of every string read back the same, by qpdf and by the
+// loader.
+TEST(DocumentSave, PackedObjectsAreCompressedAndKeepTheirStringsForms)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    const std::vector<std::string> strings = {
+        "(plain text)",
+        R"((\(unbalanced \\ \) \(nested\) (kept)\051))",
+        "(line\\r\\nends\nraw lf\\\nand\\ttab \\000\\377 \\53 high \xE9)",
+        "<48 65 6C6c 6f>",
+        "<4>",
+        "()",
+        "[(one) <74776F> (three\\))]",
+    };
+    std::vector<std::string> more = strings;
+    more.push_back(
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (http://x.org/a b) >> >>");
+    const std::string input = Load(document, dir, OnePageBodies("forms", "/Annots [13 0 R] /S 6 0 R", more));
+    document.CompressStreams();
+    const std::string output = dir.File("out.pdf");
+    document.Save(output);
+    ASSERT_TRUE(QpdfChecksClean(output));
+
+    std::map<int, XrefEntry> entries;
+    for (const XrefEntry& entry : QpdfXref(output))
+        entries[entry.number] = entry;
+    ASSERT_EQ(entries[6].kind, 2);
+    const int objectStream = static_cast<int>(entries[6].offset);
+    const std::string objectStreamText = QpdfShowObject(output, objectStream, false).output;
+    EXPECT_NE(objectStreamText.find("/Filter /FlateDecode"), std::string::npos) << objectStreamText;
+    const std::string trailer = RunCommand("qpdf --show-object=trailer " + ShellQuote(output)).output;
+    EXPECT_NE(trailer.find("/Filter /FlateDecode"), std::string::npos) << trailer;
+    EXPECT_NE(trailer.find("/Predictor 12"), std::string::npos) << trailer;
+
+    // Written in their own forms, a literal with the escapes it needs.
+    const std::string members = QpdfShowObject(output, objectStream, true).output;
+    using namespace std::string_literals;
+    for (const std::string& written : {"(plain text)"s, R"((\(unbalanced \\ \) \(nested\) \(kept\)\)))"s,
+                                       "(line\\r\\nends\\nraw lfand\ttab \0\xFF + high \xE9)"s,
+                                       "<48656C6c6f>"s, "<4>"s, "()"s, "[ (one) <74776F> (three\\))]"s}) {
+        EXPECT_NE(members.find(written), std::string::npos) << written << "\n" << members;
+    }
+    // The same bytes as qpdf reads them from the input; the link target as
+    // the loader decoded it.
+    for (int number = 6; number < 6 + static_cast<int>(strings.size()); ++number)
+        EXPECT_EQ(QpdfShowObject(output, number, false).output, QpdfShowObject(input, number, false).output)
+            << number;
+    EXPECT_NE(QpdfShowObject(output, 13, false).output.find("/URI (http://x.org/a b)"), std::string::npos);
+
+    CPdfDocument reloaded;
+    reloaded.Load(output);
+    ASSERT_TRUE(reloaded.IsLoaded());
+    CPdfDocument original;
+    original.Load(input);
+    for (int number = 6; number < 6 + static_cast<int>(strings.size()); ++number) {
+        EXPECT_EQ(Rendered(*reloaded.FindObject(number)->GetObject()),
+                  Rendered(*original.FindObject(number)->GetObject()))
+            << number;
+    }
+    EXPECT_EQ(RunCommand("pdftotext " + ShellQuote(output) + " -").output.find("forms"), 0u);
+}
+
 TEST(DocumentSave, SetProducerCreatesInfoWithSecondTrailerAndKeepsId)
 {
     ScopedTempDir dir;

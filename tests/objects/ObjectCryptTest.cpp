@@ -241,10 +241,32 @@ std::unique_ptr<IPdfObject> ParseQpdfObject(int number, const std::string& text)
     return direct ? direct->Clone() : nullptr;
 }
 
+// Strings written in hex whatever form they were read in: an encrypted
+// file holds its strings in whichever form its encrypted bytes suit.
+void WriteStringsInHex(IPdfObject& object)
+{
+    if (object.GetType() == PdfObjectType::String) {
+        static_cast<CPdfString&>(object).SetLiteral(false);
+    } else if (object.GetType() == PdfObjectType::Array) {
+        const auto& array = static_cast<CPdfArray&>(object);
+        for (int i = 0; i < array.GetCount(); ++i)
+            WriteStringsInHex(*array.GetAt(i));
+    } else if (object.GetType() == PdfObjectType::Dictionary) {
+        static_cast<CPdfDictionary&>(object).ForEach(
+            [](const std::string&, IPdfObject& value) { WriteStringsInHex(value); });
+    }
+}
+
+std::string HexRendering(IPdfObject& object)
+{
+    WriteStringsInHex(object);
+    return dynamic_cast<IPdfRenderable&>(object).RenderToString();
+}
+
 std::string RenderWithoutLength(CPdfDictionary dict)
 {
     dict.Remove("Length");
-    return dict.RenderToString();
+    return HexRendering(dict);
 }
 
 TEST(ObjectCryptTest, EveryObjectOfQpdfEncryptedFilesReadsAsQpdfReadsIt)
@@ -310,8 +332,7 @@ TEST(ObjectCryptTest, EveryObjectOfQpdfEncryptedFilesReadsAsQpdfReadsIt)
                 inObjectStreams += entry.kind == 2;
                 auto expected = ParseQpdfObject(number, shown.output);
                 ASSERT_NE(expected, nullptr);
-                EXPECT_EQ(dynamic_cast<IPdfRenderable*>(object->GetObject())->RenderToString(),
-                          dynamic_cast<IPdfRenderable*>(expected.get())->RenderToString());
+                EXPECT_EQ(HexRendering(*object->GetObject()), HexRendering(*expected));
             }
         }
         EXPECT_EQ(streams, 1);

@@ -242,12 +242,10 @@ TEST(Parser, TentativeReferencesNeverThrow)
         int consumed;
     };
     const RefCase cases[] = {
-        {"1 0 R", true, 5},         {"12 3 R/", true, 6},      {"1 \n\t 0 R", true, 8},
-        {"1\n0\r\nR", true, 6},     {"1 0 % c\nR]", true, 9}, {"1%c\r0%\nR", true, 8},
-        {"1 0]", false, 0},         {"1 0 X", false, 0},       {"1 0 RG", false, 0},
-        {"1 x R", false, 0},        {"1a 0 R", false, 0},      {"1 0", false, 0},
-        {"1.0 0 R", false, 0},      {"-1 0 R", false, 0},      {"1 0 % R", false, 0},
-        {"1/0 R", false, 0},
+        {"1 0 R", true, 5},       {"12 3 R/", true, 6},    {"1 \n\t 0 R", true, 8}, {"1\n0\r\nR", true, 6},
+        {"1 0 % c\nR]", true, 9}, {"1%c\r0%\nR", true, 8}, {"1 0]", false, 0},      {"1 0 X", false, 0},
+        {"1 0 RG", false, 0},     {"1 x R", false, 0},     {"1a 0 R", false, 0},    {"1 0", false, 0},
+        {"1.0 0 R", false, 0},    {"-1 0 R", false, 0},    {"1 0 % R", false, 0},   {"1/0 R", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -275,7 +273,7 @@ const ValueCase kArrayCases[] = {
     {"[1 0]", "[ 1 0]"},
     {"[1 0 R 2]", "[ 1 0 R 2]"},
     {"  [ ]", "[]"},
-    {"[/A(b)<63>[true]<</K null>>-1.5]", "[ /A <62> <63> [ true] <<\r\n/K null\r\n>> -1.500000]"},
+    {"[/A(b)<63>[true]<</K null>>-1.5]", "[ /A (b) <63> [ true] <<\r\n/K null\r\n>> -1.5]"},
 };
 
 TEST(Parser, ArraysParseTheirElements)
@@ -295,10 +293,11 @@ TEST(Parser, ArraysParseTheirElements)
 const ValueCase kCommentCases[] = {
     {"[1 % one ]\n2 %two\r3]", "[ 1 2 3]"},
     {"% lead\n[%\n]", "[]"},
-    {"[1 % c\n 0 % d\r\n R (100%)]", "[ 1 0 R <31303025>]"},
-    {"<< % cairo\n/Type /Page % 1\n/Kids [3 0 R % first\n]%\n>>", "<<\r\n/Kids [ 3 0 R]\r\n/Type /Page\r\n>>"},
-    {"<</A%>>\n1/B(%)>>", "<<\r\n/A 1\r\n/B <25>\r\n>>"},
-    {"<< /Title (T) % a note (with parens)\n/A 1 >>", "<<\r\n/A 1\r\n/Title <54>\r\n>>"},
+    {"[1 % c\n 0 % d\r\n R (100%)]", "[ 1 0 R (100%)]"},
+    {"<< % cairo\n/Type /Page % 1\n/Kids [3 0 R % first\n]%\n>>",
+     "<<\r\n/Kids [ 3 0 R]\r\n/Type /Page\r\n>>"},
+    {"<</A%>>\n1/B(%)>>", "<<\r\n/A 1\r\n/B (%)\r\n>>"},
+    {"<< /Title (T) % a note (with parens)\n/A 1 >>", "<<\r\n/A 1\r\n/Title (T)\r\n>>"},
 };
 
 TEST(Parser, CommentsAreWhiteSpace)
@@ -315,9 +314,9 @@ const ValueCase kDictionaryCases[] = {
     {"<< /A 1 /A 2 >>", "<<\r\n/A 1\r\n>>"},
     {"<< /A 1 > /B 2 >>", "<<\r\n/A 1\r\n/B 2\r\n>>"},
     {"<</Type/Page/Kids[3 0 R]/Parent 2 0 R>>", "<<\r\n/Kids [ 3 0 R]\r\n/Parent 2 0 R\r\n/Type /Page\r\n>>"},
-    {"<</D<</E(x)>>/F<41>>>", "<<\r\n/D <<\r\n/E <78>\r\n>>\r\n/F <41>\r\n>>"},
-    {"<< /Title (T) /A 1 >>", "<<\r\n/A 1\r\n/Title <54>\r\n>>"},
-    {"<< /Title (Q) and A) /A 1 >>", "<<\r\n/A 1\r\n/Title <51>\r\n>>"},
+    {"<</D<</E(x)>>/F<41>>>", "<<\r\n/D <<\r\n/E (x)\r\n>>\r\n/F <41>\r\n>>"},
+    {"<< /Title (T) /A 1 >>", "<<\r\n/A 1\r\n/Title (T)\r\n>>"},
+    {"<< /Title (Q) and A) /A 1 >>", "<<\r\n/A 1\r\n/Title (Q)\r\n>>"},
     {"<< /Title <51> ) /A 1 >>", "<<\r\n/A 1\r\n/Title <51>\r\n>>"},
 };
 

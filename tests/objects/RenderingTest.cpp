@@ -38,7 +38,11 @@ const RenderCase kRenderCases[] = {
     {"true", [] { return Make(CPdfBoolean(true)); }, "true"},
     {"false", [] { return Make(CPdfBoolean(false)); }, "false"},
     {"integer", [] { return Make(CPdfNumeric(-3)); }, "-3"},
-    {"real", [] { return Make(CPdfNumeric(0.5)); }, "0.500000"},
+    {"real", [] { return Make(CPdfNumeric(0.5)); }, "0.5"},
+    {"real without its final zeros", [] { return Make(CPdfNumeric(-12.25)); }, "-12.25"},
+    {"real that is whole", [] { return Make(CPdfNumeric(3.0)); }, "3"},
+    {"real rounded to six decimals", [] { return Make(CPdfNumeric(1.0 / 3)); }, "0.333333"},
+    {"real too small for six decimals", [] { return Make(CPdfNumeric(-1e-9)); }, "0"},
     {"reference", [] { return Make(CPdfIndirectRef(12, 3)); }, "12 3 R"},
     {"name with space", [] { return Make(CPdfName("A B")); }, "/A#20B"},
     {"name with hash", [] { return Make(CPdfName("A#B")); }, "/A#B"},
@@ -46,6 +50,16 @@ const RenderCase kRenderCases[] = {
     {"string bytes", [] { return Make(CPdfString("ab", 2)); }, "<6162>"},
     {"string high bytes", [] { return Make(CPdfString("\xFF\x00", 2)); }, "<ff00>"},
     {"hex string keeps its digits", [] { return ParseBody("<6A 6b>"); }, "<6A6b>"},
+    {"literal stays literal", [] { return ParseBody("(a\\051b)"); }, "(a\\)b)"},
+    {"literal escapes what would end it or read as another byte",
+     [] { return ParseBody("(\\(\\\\\\r\n\\t\\000\\377)"); }, std::string("(\\(\\\\\\r\\n\t\0\xff)", 13)},
+    {"literal given hex digits writes their bytes",
+     [] {
+         auto string = ParseBody("(x)");
+         static_cast<CPdfString&>(*string).SetHexDigits("28F", 3);
+         return string;
+     },
+     "(\\(\xf0)"},
     {"empty array", [] { return Make(CPdfArray()); }, "[]"},
     {"three numbers", [] { return Make(NumbersArray(3)); }, "[ 1 2 3]"},
     {"line feed before every tenth", [] { return Make(NumbersArray(12)); }, "[ 1 2 3 4 5 6 7 8 9\n10 11 12]"},

@@ -174,7 +174,7 @@ TEST(ContentCacheTest, OnlyPagesWithAReplacementAreRewritten)
     CPdfDocument saved;
     saved.Load(out);
     EXPECT_EQ(DecodedPageContent(saved, 2), untouched);
-    EXPECT_NE(DecodedPageContent(saved, 1).find("<416461>"), std::string::npos)
+    EXPECT_NE(DecodedPageContent(saved, 1).find("(Ada)Tj"), std::string::npos)
         << DecodedPageContent(saved, 1);
     EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Ada", L"No", L"tag", L"here"}));
 }

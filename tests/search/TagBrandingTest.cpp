@@ -67,3 +67,51 @@ TEST(TagBranding, RequestsFollowTheOrderGivenAndRefuseMissingResults)
     EXPECT_EQ(requests[1].text, branding.GetResults()[0]->text);
     EXPECT_THROW(branding.MakeRequests({{5, &first}}), std::logic_error);
 }
+
+// A branded book is no bigger than qpdf's rewrite of it: the strings of the
+// rewritten pages keep their form, the objects and their cross-reference
+// stream are compressed. A Ghostscript book with tags in the text of every
+// page (embedded subset fonts, so replacing re-encodes) and in a link.
+TEST(TagBranding, ABrandedBookIsAboutAsBigAsQpdfsRewrite)
+{
+    ScopedTempDir dir;
+    const std::string book =
+        PdfFromPostScript(dir.Path(), "book",
+                          "%!PS\n"
+                          "/body /NimbusRoman-Regular findfont 10 scalefont def\n"
+                          "/cover { 72 760 moveto (Ada Lovelace, https://example.com) show } def\n"
+                          "1 1 60 { /page exch def body setfont page 1 eq { cover } if\n"
+                          "  1 1 40 { /line exch def 72 740 line 14 mul sub moveto\n"
+                          "    (Page ) show page 10 string cvs show (, line ) show\n"
+                          "    line 10 string cvs show line 8 mod 0 eq\n"
+                          "    { (: by -8-Your Name-8-, more at {--Website--}.) }\n"
+                          "    { (: The quick brown fox \\(and friends\\) jumps over the lazy dog.) }\n"
+                          "    ifelse show } for\n"
+                          "  [ /Rect [72 40 300 54] /Action << /Subtype /URI /URI "
+                          "({--Website--}/books) >> /Border [0 0 0] /Subtype /Link /ANN pdfmark\n"
+                          "  showpage } for\n");
+    ASSERT_FALSE(book.empty()) << "Ghostscript could not make the book";
+    const std::string output = dir.File("branded.pdf");
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(book));
+    ASSERT_TRUE(branding.Search());
+    const auto requests =
+        branding.MakeRequests({{L"Your Name", L"Ada Lovelace"}, {L"Website", L"https://example.com"}});
+    ASSERT_TRUE(branding.Brand(requests, output));
+
+    const std::string rewrite = dir.File("qpdf.pdf");
+    ASSERT_EQ(
+        RunCommand("qpdf " + ShellQuote(book) + " --object-streams=generate " + ShellQuote(rewrite)).exitCode,
+        0);
+    const double ratio = static_cast<double>(ReadFileBytes(output).size()) /
+                         static_cast<double>(ReadFileBytes(rewrite).size());
+    std::printf("branded %zu bytes, qpdf's rewrite %zu: %.3fx\n", ReadFileBytes(output).size(),
+                ReadFileBytes(rewrite).size(), ratio);
+    EXPECT_LE(ratio, 1.05);
+    EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(output) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string text = PdfToText(output);
+    EXPECT_EQ(text.find("-8-"), std::string::npos);
+    EXPECT_NE(text.find("Page 60, line 40: by Ada Lovelace, more at https://example.com."),
+              std::string::npos);
+    EXPECT_NE(text.find("The quick brown fox (and friends) jumps"), std::string::npos);
+}

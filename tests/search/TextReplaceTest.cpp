@@ -157,7 +157,7 @@ TEST(TextSearchTest, TagsReadAsWritten)
     // The value went where the tag began; the string after the gap lost its
     // part, and the gap, inside the tag, is closed.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <0041006400610020004E0067> 0 <>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<0041006400610020004E0067>0<>]TJ"), std::string::npos) << contents;
 }
 
 TEST(TextSearchTest, OnlyTheOccurrenceAskedForIsReplaced)
@@ -242,7 +242,7 @@ TEST(TextReplaceTest, ValuesUseTheLigatureAndSpaceGlyphsOfTheFont)
     EXPECT_NEAR(rect.x2 - rect.x1, 8 * 0.5 * 10, 1e-9); // "f" alone has no glyph
     EXPECT_EQ(stream.GetNormalizedPageText(), L"Profile A");
     ApplyTextChanges(stream);
-    EXPECT_NE(stream.RenderToString().find("<00010002000300040005000600070008> Tj"), std::string::npos)
+    EXPECT_NE(stream.RenderToString().find("<00010002000300040005000600070008>Tj"), std::string::npos)
         << stream.RenderToString();
 }
 
@@ -271,8 +271,56 @@ TEST(TextSearchTest, FullWidthDelimitersAreFoundAndReplacedInUpperCaseHex)
     EXPECT_NEAR(rect.x2 - rect.x1, 2 * 0.6 * 12, 1e-9);
     EXPECT_NEAR(rect.oldX2 - rect.oldX1, 8 * 0.6 * 12, 1e-9);
     ApplyTextChanges(stream);
-    EXPECT_NE(stream.RenderToString().find("<001D000300050003001D00030001> Tj"), std::string::npos)
+    EXPECT_NE(stream.RenderToString().find("<001D000300050003001D00030001>Tj"), std::string::npos)
         << stream.RenderToString();
+}
+
+// A branded page is written with each string in the form it was read in:
+// a string nothing changed exactly as read (its escapes and hex digits
+// aside), a changed one as a literal or in hex as it was, with the escapes
+// its new bytes need. A composite font's codes go into a literal as bytes.
+TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
+{
+    ScopedTempDir dir;
+    CPdfDocument document;
+    document.Load(WriteHandMadePdf(dir.File("forms.pdf"),
+                                   {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
+                                              "<48 65 6c 6C 6f> Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
+                                              "<62792d382d4e616d652d382d> Tj ET"}}}));
+    CPdfSearchResults results;
+    ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(results.size(), 2u);
+    CPdfDocumentSearch(document).Replace(Requests(results, {L"Ada (1\\", L"Bob"}));
+    document.CompressStreams();
+    const std::string out = dir.File("out.pdf");
+    document.Save(out);
+    ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string contents = QpdfPageContents(out);
+    for (const char* written :
+         {"(Price \\(net\\): 5\\\\6)Tj", "<48656c6C6f>Tj", "(by Ada \\(1\\\\\\))Tj", "<6279426f62>Tj"})
+        EXPECT_NE(contents.find(written), std::string::npos) << written << "\n" << contents;
+    EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Price", L"(net):", L"5\\6", L"Hello",
+                                                                  L"by", L"Ada", L"(1\\)", L"byBob"}));
+
+    // " A－８－BC－８－" as a literal of two-byte codes.
+    CPdfDocument wide;
+    wide.Load(
+        FullWidthPdf(dir.File("wide.pdf"),
+                     "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td "
+                     "(\\000\\035\\000\\003\\000\\001\\000\\002\\000\\001\\000\\004\\000\\005\\000\\001\\000"
+                     "\\002\\000\\001) Tj ET"));
+    CPdfSearchResults wideResults;
+    ASSERT_TRUE(CPdfDocumentSearch(wide).Search(wideResults, {Pair("-8-", "-8-")}));
+    ASSERT_EQ(wideResults.size(), 1u);
+    CPdfDocumentSearch(wide).Replace(Requests(wideResults, {L"CA"}));
+    const std::string wideOut = dir.File("wide-out.pdf");
+    wide.Save(wideOut);
+    ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(wideOut) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string wideContents = QpdfPageContents(wideOut);
+    EXPECT_NE(wideContents.find("<001d0003>Tj"), std::string::npos) << wideContents;
+    EXPECT_NE(wideContents.find(std::string("(\0\x1D\0\x03\0\x05\0\x03)Tj", 12)), std::string::npos)
+        << wideContents;
+    EXPECT_EQ(WordsOf(PdfToText(wideOut)), (std::vector<std::wstring>{L"A", L"ACA"}));
 }
 
 TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
@@ -298,9 +346,9 @@ TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     // The new text lands in the first string, the kerning inside the tag is
-    // gone; Omega has no WinAnsi code.
+    // gone; Omega has no WinAnsi code. The strings stay literals.
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <61624a6f> 0 <6364>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[(abJo)0(cd)]TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(words, (std::vector<std::wstring>{L"abJocd", L"x", L"first", L"y", L"second", L"z"}));
 }
@@ -379,10 +427,10 @@ TEST(TextReplaceTest, LinkRectangleAndUnderlineFollowTheNewWidth)
     EXPECT_EQ(rects[3], (std::vector<double>{300, 100, 400, 112}));
 
     const std::string contents = QpdfPageContents(out);
-    char widened[64];
-    std::snprintf(widened, sizeof widened, "80 648.500000 %f 0.500000 re", 60 + newWidth - oldWidth);
+    const std::string widened =
+        "80 648.5 " + CPdfNumeric(60 + newWidth - oldWidth).RenderToString() + " 0.5 re";
     EXPECT_NE(contents.find(widened), std::string::npos) << contents;
-    EXPECT_NE(contents.find("80 642 60 0.500000 re"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("80 642 60 0.5 re"), std::string::npos) << contents;
 }
 
 TEST(SearchEntryPointsTest, ProgressStepsInOrder)
@@ -489,11 +537,11 @@ TEST(TextReplaceTest, ASpaceTheFontCannotDrawIsAMove)
     document.Save(out);
     EXPECT_EQ(RunCommand("qpdf --check " + ShellQuote(out) + " >/dev/null 2>&1").exitCode, 0);
     const std::string contents = QpdfPageContents(out);
-    EXPECT_NE(contents.find("[ <000100020003> -250 <00040005>] TJ"), std::string::npos) << contents;
-    EXPECT_NE(contents.find("[ <000E0004> -250 <0005> -50 <000E>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<000100020003>-250<00040005>]TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<000E0004>-250<0005>-50<000E>]TJ"), std::string::npos) << contents;
     // A ' string cannot hold a move: the operator becomes T* and a TJ.
     EXPECT_NE(contents.find("T*"), std::string::npos) << contents;
-    EXPECT_NE(contents.find("[ <0001> -250 <0002>] TJ"), std::string::npos) << contents;
+    EXPECT_NE(contents.find("[<0001>-250<0002>]TJ"), std::string::npos) << contents;
     const std::vector<std::wstring> words = WordsOf(PdfToText(out));
     EXPECT_EQ(std::vector<std::wstring>(words.begin(), words.begin() + std::min<size_t>(words.size(), 4)),
               (std::vector<std::wstring>{L"Ada", L"Ng", L"YN", L"gY"}));

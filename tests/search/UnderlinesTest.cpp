@@ -165,7 +165,7 @@ TEST(AdjustUnderlinesTest, NarrowerTextShortensAndWholeEndsStayIntegers)
         stream.GetOperator(i)->AppendRendering(drawing), drawing += '\n';
     // The rectangle reached 10 past the old text and still does; the line
     // ended with it and ends with the new one. Whole numbers stay whole.
-    EXPECT_NE(drawing.find("90 698 42.500000 1 re"), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("90 698 42.5 1 re"), std::string::npos) << drawing;
     EXPECT_NE(drawing.find("100 698 m"), std::string::npos) << drawing;
-    EXPECT_NE(drawing.find("112.500000 698 l"), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("112.5 698 l"), std::string::npos) << drawing;
 }
