@@ -5,7 +5,15 @@
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/content/TagCharacters.h"
+#include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfString.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 CPdfFontSet* CPdfContentStream::GetFontResources() const
 {
@@ -65,7 +73,7 @@ size_t CPdfContentStream::ShownBytesBound() const
     return bound;
 }
 
-void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+void CPdfContentStream::TakePageResources(CPdfDocument& document)
 {
     m_document = &document;
     int rotation = 0;
@@ -83,7 +91,76 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_fonts.reset();
     if (CPdfDictionary* fonts = resources ? document.LookupDictionary(*resources, "Font") : nullptr)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
+}
 
+std::optional<std::u16string> CPdfContentStream::ShowableCharacters(CPdfDocument& document)
+{
+    TakePageResources(document);
+    // Text is shown only in the page's own fonts: without them it reads nothing.
+    std::u16string showable;
+    if (!m_fonts)
+        return showable;
+    // The fonts the page selects (only Tf selects one) and the bytes it shows.
+    std::vector<CPdfFont*> selected;
+    std::array<bool, 256> shown{};
+    for (const auto& op : m_operators) {
+        if (op->GetName() == "Tf") {
+            const IPdfObject* name = op->GetOperandCount() > 0 ? op->GetOperand(0) : nullptr;
+            CPdfFont* font = name && name->GetType() == PdfObjectType::Name
+                                 ? ContentFontAccess::FindByTag(m_fonts->GetSet(),
+                                                                static_cast<const CPdfName&>(*name).GetName())
+                                 : nullptr;
+            if (font && std::find(selected.begin(), selected.end(), font) == selected.end())
+                selected.push_back(font);
+            continue;
+        }
+        ForEachShownString(*op, [&shown](CPdfString& string) {
+            const auto mark = [&shown](std::string_view bytes) {
+                for (const char byte : bytes)
+                    shown[static_cast<unsigned char>(byte)] = true;
+            };
+            if (string.IsBytes()) {
+                mark(std::string_view(string.GetData(), static_cast<size_t>(string.GetLength())));
+            } else {
+                CPdfString copy(string);
+                copy.ToBytes();
+                mark(std::string_view(copy.GetData(), static_cast<size_t>(copy.GetLength())));
+            }
+        });
+    }
+    const TextItemTextStore noStore;
+    std::array<std::uint64_t, 1024> units{};
+    const auto mark = [&units](char16_t unit) { units[unit >> 6] |= std::uint64_t{1} << (unit & 63); };
+    for (CPdfFont* font : selected) {
+        if (ContentFontAccess::IsComposite(*font))
+            return std::nullopt;
+        const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
+        for (size_t code = 0; code < shown.size(); ++code) {
+            if (!shown[code])
+                continue;
+            const ContentFontAccess::DecodedCode& decoded = codes.codes[code];
+            const std::u16string_view text = decoded.length > TextItemText::kInPlace
+                                                 ? std::u16string_view(codes.longTexts[code])
+                                                 : noStore.Units(decoded.inPlace);
+            for (const char16_t unit : text) {
+                mark(unit);
+                mark(static_cast<char16_t>(NormalizeTagChar(static_cast<wchar_t>(unit))));
+            }
+        }
+    }
+    for (size_t word = 0; word < units.size(); ++word) {
+        for (std::uint64_t bits = units[word]; bits != 0; bits &= bits - 1) {
+            const auto unit = static_cast<char16_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            if (unit != 0 && !IsWhiteSpaceUnit(static_cast<wchar_t>(unit)))
+                showable += unit;
+        }
+    }
+    return showable;
+}
+
+void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+{
+    TakePageResources(document);
     m_textItems.clear();
     m_itemTexts.clear();
     m_closedMoves.clear();
@@ -105,7 +182,7 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_savedStates.clear();
     m_unsavedPushes = 0;
     m_compatibilityDepth = 0;
-    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));
+    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(m_rotation));
     m_showCounter = 0;
     try {
         for (const auto& op : m_operators)
