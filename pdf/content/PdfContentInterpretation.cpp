@@ -6,6 +6,7 @@
 #include "pdf/content/PdfPageContents.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/content/TagCharacters.h"
+#include "pdf/objects/PdfArray.h"
 #include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfString.h"
 
@@ -24,6 +25,26 @@ bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
 {
     return m_fonts ? m_fonts->CoversBasicSet(font) : CoversBasicSet(font);
 }
+
+namespace {
+
+// Marks the bytes the string holds, whichever form it is kept in.
+void MarkBytes(const CPdfString& string, std::array<bool, 256>& shown)
+{
+    const auto mark = [&shown](const char* data, int length) {
+        for (int i = 0; i < length; ++i)
+            shown[static_cast<unsigned char>(data[i])] = true;
+    };
+    if (string.IsBytes()) {
+        mark(string.GetData(), string.GetLength());
+        return;
+    }
+    CPdfString copy(string);
+    copy.ToBytes();
+    mark(copy.GetData(), copy.GetLength());
+}
+
+} // namespace
 
 static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
 
@@ -114,19 +135,20 @@ std::optional<std::u16string> CPdfContentStream::ShowableCharacters(CPdfDocument
                 selected.push_back(font);
             continue;
         }
-        ForEachShownString(*op, [&shown](CPdfString& string) {
-            const auto mark = [&shown](std::string_view bytes) {
-                for (const char byte : bytes)
-                    shown[static_cast<unsigned char>(byte)] = true;
-            };
-            if (string.IsBytes()) {
-                mark(std::string_view(string.GetData(), static_cast<size_t>(string.GetLength())));
-            } else {
-                CPdfString copy(string);
-                copy.ToBytes();
-                mark(std::string_view(copy.GetData(), static_cast<size_t>(copy.GetLength())));
+        // Every string operand, and every string of an array operand, of
+        // any operator: more than the shown ones, without a call per string.
+        for (int i = 0; i < op->GetOperandCount(); ++i) {
+            IPdfObject* operand = op->GetOperand(i);
+            if (operand->GetType() == PdfObjectType::String) {
+                MarkBytes(static_cast<CPdfString&>(*operand), shown);
+            } else if (operand->GetType() == PdfObjectType::Array) {
+                const auto& array = static_cast<const CPdfArray&>(*operand);
+                for (int j = 0; j < array.GetCount(); ++j) {
+                    if (IPdfObject* element = array.GetAt(j); element->GetType() == PdfObjectType::String)
+                        MarkBytes(static_cast<CPdfString&>(*element), shown);
+                }
             }
-        });
+        }
     }
     const TextItemTextStore noStore;
     std::array<std::uint64_t, 1024> units{};
