@@ -28,12 +28,12 @@ bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
 
 namespace {
 
-// Marks the bytes the string holds, whichever form it is kept in.
-void MarkBytes(const CPdfString& string, std::array<bool, 256>& shown)
+// Counts the bytes the string holds, whichever form it is kept in.
+void MarkBytes(const CPdfString& string, std::array<std::uint32_t, 256>& shown)
 {
     const auto mark = [&shown](const char* data, int length) {
         for (int i = 0; i < length; ++i)
-            shown[static_cast<unsigned char>(data[i])] = true;
+            ++shown[static_cast<unsigned char>(data[i])];
     };
     if (string.IsBytes()) {
         mark(string.GetData(), string.GetLength());
@@ -114,16 +114,16 @@ void CPdfContentStream::TakePageResources(CPdfDocument& document)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
 }
 
-std::optional<std::u16string> CPdfContentStream::ShowableCharacters(CPdfDocument& document)
+std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCharacters(CPdfDocument& document)
 {
     TakePageResources(document);
     // Text is shown only in the page's own fonts: without them it reads nothing.
-    std::u16string showable;
+    CharacterCounts showable;
     if (!m_fonts)
         return showable;
     // The fonts the page selects (only Tf selects one) and the bytes it shows.
     std::vector<CPdfFont*> selected;
-    std::array<bool, 256> shown{};
+    std::array<std::uint32_t, 256> shown{};
     for (const auto& op : m_operators) {
         if (op->GetName() == "Tf") {
             const IPdfObject* name = op->GetOperandCount() > 0 ? op->GetOperand(0) : nullptr;
@@ -150,32 +150,76 @@ std::optional<std::u16string> CPdfContentStream::ShowableCharacters(CPdfDocument
             }
         }
     }
+    // One count per UTF-16 unit, kept per thread and cleared where used:
+    // a page touches a few hundred of them.
     const TextItemTextStore noStore;
-    std::array<std::uint64_t, 1024> units{};
-    const auto mark = [&units](char16_t unit) { units[unit >> 6] |= std::uint64_t{1} << (unit & 63); };
+    thread_local std::vector<std::uint64_t> counts(0x10000, 0);
+    std::vector<char16_t> touched;
+    struct Clearing {
+        std::vector<char16_t>& touched;
+        ~Clearing()
+        {
+            for (const char16_t unit : touched)
+                counts[unit] = 0;
+        }
+    } clearing{touched};
+    const auto add = [&touched](char16_t unit, std::uint64_t times) {
+        if (counts[unit] == 0)
+            touched.push_back(unit);
+        counts[unit] += times;
+    };
     for (CPdfFont* font : selected) {
         if (ContentFontAccess::IsComposite(*font))
             return std::nullopt;
-        const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
-        for (size_t code = 0; code < shown.size(); ++code) {
-            if (!shown[code])
-                continue;
-            const ContentFontAccess::DecodedCode& decoded = codes.codes[code];
-            const std::u16string_view text = decoded.length > TextItemText::kInPlace
-                                                 ? std::u16string_view(codes.longTexts[code])
-                                                 : noStore.Units(decoded.inPlace);
-            for (const char16_t unit : text) {
-                mark(unit);
-                mark(static_cast<char16_t>(NormalizeTagChar(static_cast<wchar_t>(unit))));
+    }
+    std::vector<const CPageFonts::SimpleFontCodes*> fontCodes;
+    for (CPdfFont* font : selected)
+        fontCodes.push_back(&m_fonts->CodesOf(*font));
+    // A shown byte is read in one font: it counts what the font that gives
+    // a character most often gives.
+    std::vector<std::pair<char16_t, std::uint32_t>> most;
+    std::vector<std::pair<char16_t, std::uint32_t>> inFont;
+    const auto tally = [](std::vector<std::pair<char16_t, std::uint32_t>>& list, char16_t unit) {
+        for (auto& [known, times] : list) {
+            if (known == unit) {
+                ++times;
+                return;
             }
         }
-    }
-    for (size_t word = 0; word < units.size(); ++word) {
-        for (std::uint64_t bits = units[word]; bits != 0; bits &= bits - 1) {
-            const auto unit = static_cast<char16_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
-            if (unit != 0 && !IsWhiteSpaceUnit(static_cast<wchar_t>(unit)))
-                showable += unit;
+        list.emplace_back(unit, 1);
+    };
+    for (size_t code = 0; code < shown.size(); ++code) {
+        if (shown[code] == 0)
+            continue;
+        most.clear();
+        for (const CPageFonts::SimpleFontCodes* codes : fontCodes) {
+            const ContentFontAccess::DecodedCode& decoded = codes->codes[code];
+            const std::u16string_view text = decoded.length > TextItemText::kInPlace
+                                                 ? std::u16string_view(codes->longTexts[code])
+                                                 : noStore.Units(decoded.inPlace);
+            inFont.clear();
+            for (const char16_t unit : text) {
+                const auto normalized = static_cast<char16_t>(NormalizeTagChar(static_cast<wchar_t>(unit)));
+                tally(inFont, unit);
+                if (normalized != unit)
+                    tally(inFont, normalized);
+            }
+            for (const auto& [unit, times] : inFont) {
+                const auto known = std::find_if(most.begin(), most.end(),
+                                                [unit = unit](const auto& entry) { return entry.first == unit; });
+                if (known == most.end())
+                    most.emplace_back(unit, times);
+                else
+                    known->second = std::max(known->second, times);
+            }
         }
+        for (const auto& [unit, times] : most)
+            add(unit, static_cast<std::uint64_t>(times) * shown[code]);
+    }
+    std::sort(touched.begin(), touched.end());
+    for (const char16_t unit : touched) {
+        if (unit != 0 && !IsWhiteSpaceUnit(static_cast<wchar_t>(unit)))
+            showable.emplace_back(unit, static_cast<std::uint32_t>(std::min<std::uint64_t>(counts[unit], UINT32_MAX)));
     }
     return showable;
 }

@@ -9,6 +9,7 @@
 #include "pdf/objects/PdfObject.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,14 +57,16 @@ public:
     // Runs every operator once through the text interpreter and fills the
     // text items; needs the page's resources from the document.
     void ProcessedContent(CPdfDocument& document);
-    // The characters the page's text could read, told without interpreting
-    // it: what each byte of the shown strings decodes to in each of the
-    // page's fonts, as it stands and normalised (NormalizeTagChar), sorted,
-    // white space left out (the page text reads spaces where no code
-    // shows one). std::nullopt when the codes cannot tell (a composite
+    // How often, at most, each character could stand in the page's text,
+    // told without interpreting it: each byte of the shown strings, as often
+    // as it is shown, counts what it decodes to in each font the page
+    // selects, as it stands and normalised (NormalizeTagChar). Sorted by
+    // character, white space left out (the page text reads spaces where no
+    // code shows one). std::nullopt when the codes cannot tell (a composite
     // font, whose codes span bytes). Raises what ProcessedContent raises
     // for missing resources; leaves no interpretation state.
-    std::optional<std::u16string> ShowableCharacters(CPdfDocument& document);
+    using CharacterCounts = std::vector<std::pair<char16_t, std::uint32_t>>;
+    std::optional<CharacterCounts> ShowableCharacters(CPdfDocument& document);
     // Looks the operator's name up in the operator table and runs its
     // handler; an operator not in the table is passed over (with a warning
     // on the document unless it stands between BX and EX).

@@ -130,7 +130,7 @@ bool CPdfPageContents::MayHoldCharacters(int page, std::wstring_view characters)
         if (m_contentPipeline.FindRendered(page))
             return GetPageContentStream(page) != nullptr;
         std::unique_ptr<CPdfContentStream> stream;
-        std::optional<std::u16string> showable;
+        std::optional<CPdfContentStream::CharacterCounts> showable;
         try {
             std::string bytes = m_document.ReadPageContent(*dictionary);
             if (!bytes.empty()) {
@@ -162,11 +162,22 @@ bool CPdfPageContents::MayHoldCharacters(int page, std::wstring_view characters)
         CPdfContentStream::BreakRunTracking();
         known = &record;
     }
-    for (const wchar_t c : characters) {
+    // Each character as often as `characters` holds it: a tag's two
+    // delimiters are two occurrences.
+    std::wstring needed(characters);
+    std::sort(needed.begin(), needed.end());
+    for (size_t i = 0; i < needed.size();) {
+        const wchar_t c = needed[i];
+        size_t times = 0;
+        for (; i < needed.size() && needed[i] == c; ++i)
+            ++times;
         if (IsWhiteSpaceUnit(c))
             continue;
-        if (c > 0xFFFF || !std::binary_search(known->showable.begin(), known->showable.end(),
-                                              static_cast<char16_t>(c)))
+        if (c > 0xFFFF)
+            return false;
+        const auto found = std::lower_bound(known->showable.begin(), known->showable.end(),
+                                            std::make_pair(static_cast<char16_t>(c), std::uint32_t{0}));
+        if (found == known->showable.end() || found->first != static_cast<char16_t>(c) || found->second < times)
             return false;
     }
     return true;
