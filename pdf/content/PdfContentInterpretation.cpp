@@ -28,6 +28,8 @@ bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
 
 namespace {
 
+constexpr size_t kMostScreenedFonts = 32;
+
 // Counts the bytes the string holds, whichever form it is kept in.
 void MarkBytes(const CPdfString& string, std::array<std::uint32_t, 256>& shown)
 {
@@ -168,6 +170,9 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
             touched.push_back(unit);
         counts[unit] += times;
     };
+    // Past a few fonts the screen would cost what interpreting costs.
+    if (selected.size() > kMostScreenedFonts)
+        return std::nullopt;
     for (CPdfFont* font : selected) {
         if (ContentFontAccess::IsComposite(*font))
             return std::nullopt;
@@ -176,22 +181,24 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
     for (CPdfFont* font : selected)
         fontCodes.push_back(&m_fonts->CodesOf(*font));
     // A shown byte is read in one font: it counts what the font that gives
-    // a character most often gives.
-    std::vector<std::pair<char16_t, std::uint32_t>> most;
+    // a character most often gives. `most` is indexed by unit like `counts`.
+    thread_local std::vector<std::uint32_t> most(0x10000, 0);
+    // Reserved whole, so that filling it never throws with `most` half set.
+    std::vector<char16_t> inByte;
+    inByte.reserve(kMostScreenedFonts * 2 * TextItemText::kMaxLength);
     std::vector<std::pair<char16_t, std::uint32_t>> inFont;
-    const auto tally = [](std::vector<std::pair<char16_t, std::uint32_t>>& list, char16_t unit) {
-        for (auto& [known, times] : list) {
+    const auto tally = [&inFont](char16_t unit) {
+        for (auto& [known, times] : inFont) {
             if (known == unit) {
                 ++times;
                 return;
             }
         }
-        list.emplace_back(unit, 1);
+        inFont.emplace_back(unit, 1);
     };
     for (size_t code = 0; code < shown.size(); ++code) {
         if (shown[code] == 0)
             continue;
-        most.clear();
         for (const CPageFonts::SimpleFontCodes* codes : fontCodes) {
             const ContentFontAccess::DecodedCode& decoded = codes->codes[code];
             const std::u16string_view text = decoded.length > TextItemText::kInPlace
@@ -200,21 +207,21 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
             inFont.clear();
             for (const char16_t unit : text) {
                 const auto normalized = static_cast<char16_t>(NormalizeTagChar(static_cast<wchar_t>(unit)));
-                tally(inFont, unit);
+                tally(unit);
                 if (normalized != unit)
-                    tally(inFont, normalized);
+                    tally(normalized);
             }
             for (const auto& [unit, times] : inFont) {
-                const auto known = std::find_if(most.begin(), most.end(),
-                                                [unit = unit](const auto& entry) { return entry.first == unit; });
-                if (known == most.end())
-                    most.emplace_back(unit, times);
-                else
-                    known->second = std::max(known->second, times);
+                if (most[unit] == 0)
+                    inByte.push_back(unit);
+                most[unit] = std::max(most[unit], times);
             }
         }
-        for (const auto& [unit, times] : most)
-            add(unit, static_cast<std::uint64_t>(times) * shown[code]);
+        for (const char16_t unit : inByte) {
+            add(unit, static_cast<std::uint64_t>(most[unit]) * shown[code]);
+            most[unit] = 0;
+        }
+        inByte.clear();
     }
     std::sort(touched.begin(), touched.end());
     for (const char16_t unit : touched) {
