@@ -183,8 +183,10 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
     // A shown byte is read in one font: it counts what the font that gives
     // a character most often gives. `most` is indexed by unit like `counts`.
     thread_local std::vector<std::uint32_t> most(0x10000, 0);
-    // Reserved whole, so that filling it never throws with `most` half set.
-    std::vector<char16_t> inByte;
+    // Reserved whole once per thread, so that filling it never throws with
+    // `most` half set.
+    thread_local std::vector<char16_t> inByte;
+    inByte.clear();
     inByte.reserve(kMostScreenedFonts * 2 * TextItemText::kMaxLength);
     std::vector<std::pair<char16_t, std::uint32_t>> inFont;
     const auto tally = [&inFont](char16_t unit) {
