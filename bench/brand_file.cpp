@@ -7,7 +7,9 @@
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/search/TagBranding.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,17 +35,32 @@ int main(int argc, char** argv)
     std::map<std::wstring, std::wstring> values;
     for (int i = 3; i + 1 < argc; i += 2)
         values[Widen(argv[i])] = Widen(argv[i + 1]);
+    // BRAND_FILE_PHASES=1 prints the time of each step on standard error.
+    const bool phases = std::getenv("BRAND_FILE_PHASES") != nullptr;
+    auto last = std::chrono::steady_clock::now();
+    const auto step = [&](const char* name) {
+        const auto now = std::chrono::steady_clock::now();
+        if (phases)
+            std::fprintf(stderr, "%-8s %7.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
     try {
         CTagBranding branding;
-        if (!branding.Load(argv[1]) || !branding.Search())
+        if (!branding.Load(argv[1]))
             return 1;
+        step("load");
+        if (!branding.Search())
+            return 1;
+        step("search");
         std::vector<std::wstring> unmatched;
         const std::vector<CPdfReplacementRequest> requests = branding.MakeRequests(values, &unmatched);
         if (!unmatched.empty()) {
             std::fprintf(stderr, "no value for a tag found in the file\n");
             return 1;
         }
+        step("requests");
         branding.Brand(requests, argv[2]);
+        step("brand");
         std::printf("%zu tags replaced\n", requests.size());
     } catch (const PdfExcpt& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -157,6 +157,9 @@ void CPdfContentCache::ForgetFont(int objectNumber)
         }
         set = m_fontSets.erase(set);
     }
+    // A screen counted what the fonts decoded to then; the pages it passed
+    // by are screened again when next asked for.
+    std::erase_if(m_records, [](const auto& entry) { return entry.second.screened && !entry.second.interpreted; });
 }
 
 std::shared_ptr<CPageFonts> CPdfContentCache::GetFontSet(CPdfDocument& document, CPdfDictionary& fonts)

@@ -30,6 +30,10 @@ public:
         bool interpreted = false;
         bool hasContent = false;
         bool sorted = false; // its items were put in reading order
+        // Screened instead of interpreted: what its codes can read, how
+        // often at most (CPdfContentStream::ShowableCharacters).
+        bool screened = false;
+        CPdfContentStream::CharacterCounts showable;
         CPdfContentStream::RunState runAtStart;
         std::vector<TextWord> words;
     };

@@ -5,10 +5,17 @@
 #include "pdf/content/PageFonts.h"
 #include "pdf/content/PdfContentStream.h"
 #include "pdf/content/PdfPageContents.h"
+#include "pdf/content/TagCharacters.h"
 #include "pdf/document/PdfDocument.h"
+#include "pdf/objects/PdfArray.h"
+#include "pdf/objects/PdfName.h"
 #include "pdf/objects/PdfString.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 CPdfFontSet* CPdfContentStream::GetFontResources() const
 {
@@ -19,6 +26,28 @@ bool CPdfContentStream::FontCoversBasicSet(CPdfFont& font) const
 {
     return m_fonts ? m_fonts->CoversBasicSet(font) : CoversBasicSet(font);
 }
+
+namespace {
+
+constexpr size_t kMostScreenedFonts = 32;
+
+// Counts the bytes the string holds, whichever form it is kept in.
+void MarkBytes(const CPdfString& string, std::array<std::uint32_t, 256>& shown)
+{
+    const auto mark = [&shown](const char* data, int length) {
+        for (int i = 0; i < length; ++i)
+            ++shown[static_cast<unsigned char>(data[i])];
+    };
+    if (string.IsBytes()) {
+        mark(string.GetData(), string.GetLength());
+        return;
+    }
+    CPdfString copy(string);
+    copy.ToBytes();
+    mark(copy.GetData(), copy.GetLength());
+}
+
+} // namespace
 
 static const char* const kProcessContext = "CPdfContentStream::ProcessedContent";
 
@@ -68,7 +97,7 @@ size_t CPdfContentStream::ShownBytesBound() const
     return bound;
 }
 
-void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+void CPdfContentStream::TakePageResources(CPdfDocument& document)
 {
     m_document = &document;
     int rotation = 0;
@@ -86,7 +115,128 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_fonts.reset();
     if (CPdfDictionary* fonts = resources ? document.LookupDictionary(*resources, "Font") : nullptr)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
+}
 
+std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCharacters(CPdfDocument& document)
+{
+    TakePageResources(document);
+    // Text is shown only in the page's own fonts: without them it reads nothing.
+    CharacterCounts showable;
+    if (!m_fonts)
+        return showable;
+    // The fonts the page selects (only Tf selects one) and the bytes it shows.
+    std::vector<CPdfFont*> selected;
+    std::array<std::uint32_t, 256> shown{};
+    for (const auto& op : m_operators) {
+        if (op->GetName() == "Tf") {
+            const IPdfObject* name = op->GetOperandCount() > 0 ? op->GetOperand(0) : nullptr;
+            CPdfFont* font = name && name->GetType() == PdfObjectType::Name
+                                 ? ContentFontAccess::FindByTag(m_fonts->GetSet(),
+                                                                static_cast<const CPdfName&>(*name).GetName())
+                                 : nullptr;
+            if (font && std::find(selected.begin(), selected.end(), font) == selected.end())
+                selected.push_back(font);
+            continue;
+        }
+        // Every string operand, and every string of an array operand, of
+        // any operator: more than the shown ones, without a call per string.
+        for (int i = 0; i < op->GetOperandCount(); ++i) {
+            IPdfObject* operand = op->GetOperand(i);
+            if (operand->GetType() == PdfObjectType::String) {
+                MarkBytes(static_cast<CPdfString&>(*operand), shown);
+            } else if (operand->GetType() == PdfObjectType::Array) {
+                const auto& array = static_cast<const CPdfArray&>(*operand);
+                for (int j = 0; j < array.GetCount(); ++j) {
+                    if (IPdfObject* element = array.GetAt(j); element->GetType() == PdfObjectType::String)
+                        MarkBytes(static_cast<CPdfString&>(*element), shown);
+                }
+            }
+        }
+    }
+    // One count per UTF-16 unit, kept per thread and cleared where used:
+    // a page touches a few hundred of them.
+    const TextItemTextStore noStore;
+    thread_local std::vector<std::uint64_t> counts(0x10000, 0);
+    std::vector<char16_t> touched;
+    struct Clearing {
+        std::vector<char16_t>& touched;
+        ~Clearing()
+        {
+            for (const char16_t unit : touched)
+                counts[unit] = 0;
+        }
+    } clearing{touched};
+    const auto add = [&touched](char16_t unit, std::uint64_t times) {
+        if (counts[unit] == 0)
+            touched.push_back(unit);
+        counts[unit] += times;
+    };
+    // Past a few fonts the screen would cost what interpreting costs.
+    if (selected.size() > kMostScreenedFonts)
+        return std::nullopt;
+    for (CPdfFont* font : selected) {
+        if (ContentFontAccess::IsComposite(*font))
+            return std::nullopt;
+    }
+    std::vector<const CPageFonts::SimpleFontCodes*> fontCodes;
+    for (CPdfFont* font : selected)
+        fontCodes.push_back(&m_fonts->CodesOf(*font));
+    // A shown byte is read in one font: it counts what the font that gives
+    // a character most often gives. `most` is indexed by unit like `counts`.
+    thread_local std::vector<std::uint32_t> most(0x10000, 0);
+    // Reserved whole once per thread, so that filling it never throws with
+    // `most` half set.
+    thread_local std::vector<char16_t> inByte;
+    inByte.clear();
+    inByte.reserve(kMostScreenedFonts * 2 * TextItemText::kMaxLength);
+    std::vector<std::pair<char16_t, std::uint32_t>> inFont;
+    const auto tally = [&inFont](char16_t unit) {
+        for (auto& [known, times] : inFont) {
+            if (known == unit) {
+                ++times;
+                return;
+            }
+        }
+        inFont.emplace_back(unit, 1);
+    };
+    for (size_t code = 0; code < shown.size(); ++code) {
+        if (shown[code] == 0)
+            continue;
+        for (const CPageFonts::SimpleFontCodes* codes : fontCodes) {
+            const ContentFontAccess::DecodedCode& decoded = codes->codes[code];
+            const std::u16string_view text = decoded.length > TextItemText::kInPlace
+                                                 ? std::u16string_view(codes->longTexts[code])
+                                                 : noStore.Units(decoded.inPlace);
+            inFont.clear();
+            for (const char16_t unit : text) {
+                const auto normalized = static_cast<char16_t>(NormalizeTagChar(static_cast<wchar_t>(unit)));
+                tally(unit);
+                if (normalized != unit)
+                    tally(normalized);
+            }
+            for (const auto& [unit, times] : inFont) {
+                if (most[unit] == 0)
+                    inByte.push_back(unit);
+                most[unit] = std::max(most[unit], times);
+            }
+        }
+        for (const char16_t unit : inByte) {
+            add(unit, static_cast<std::uint64_t>(most[unit]) * shown[code]);
+            most[unit] = 0;
+        }
+        inByte.clear();
+    }
+    std::sort(touched.begin(), touched.end());
+    for (const char16_t unit : touched) {
+        if (unit != 0 && !IsWhiteSpaceUnit(static_cast<wchar_t>(unit)))
+            showable.emplace_back(unit, static_cast<std::uint32_t>(std::min<std::uint64_t>(counts[unit], UINT32_MAX)));
+    }
+    return showable;
+}
+
+void CPdfContentStream::ProcessedContent(CPdfDocument& document)
+{
+    TakePageResources(document);
     m_textItems.clear();
     m_itemTexts.clear();
     m_closedMoves.clear();
@@ -111,7 +261,7 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_savedStates.clear();
     m_unsavedPushes = 0;
     m_compatibilityDepth = 0;
-    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(rotation));
+    m_state = std::make_unique<CPdfGraphicsState>(CPdfGraphicsState::ForRotation(m_rotation));
     m_showCounter = 0;
     try {
         for (const auto& op : m_operators)

@@ -9,8 +9,10 @@
 #include "pdf/objects/PdfObject.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +58,16 @@ public:
     // Runs every operator once through the text interpreter and fills the
     // text items; needs the page's resources from the document.
     void ProcessedContent(CPdfDocument& document);
+    // How often, at most, each character could stand in the page's text,
+    // told without interpreting it: each byte of the shown strings, as often
+    // as it is shown, counts what it decodes to in each font the page
+    // selects, as it stands and normalised (NormalizeTagChar). Sorted by
+    // character, white space left out (the page text reads spaces where no
+    // code shows one). std::nullopt when the codes cannot tell (a composite
+    // font, whose codes span bytes). Raises what ProcessedContent raises
+    // for missing resources; leaves no interpretation state.
+    using CharacterCounts = std::vector<std::pair<char16_t, std::uint32_t>>;
+    std::optional<CharacterCounts> ShowableCharacters(CPdfDocument& document);
     // Looks the operator's name up in the operator table and runs its
     // handler; an operator not in the table is passed over (with a warning
     // on the document unless it stands between BX and EX).
@@ -112,6 +124,9 @@ public:
     // Forgets where the last shown text stood. Runs carry over from page to
     // page, but never from one document into the next.
     static void ResetRunTracking();
+    // Ends the current run: the next text shown starts a run of its own
+    // wherever it stands (a page passed by without interpreting it).
+    static void BreakRunTracking();
     // Where the last shown text stood and how far its run has advanced. A
     // page interpreted again starts from the state it first started from.
     struct RunState {
@@ -220,6 +235,8 @@ private:
     void OpEndCompatibility(const CPdfOperator& op);
 
     size_t ShownBytesBound() const;
+    // The page's rotation and its fonts, from the document.
+    void TakePageResources(CPdfDocument& document);
 
     // Text state helpers (PdfContentTextShow.cpp).
     void MoveText(double tx, double ty);

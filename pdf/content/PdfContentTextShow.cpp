@@ -10,6 +10,7 @@
 #include "pdf/objects/PdfString.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,13 @@ std::string Bytes(const CPdfString& string)
 void CPdfContentStream::ResetRunTracking()
 {
     g_run = RunState();
+}
+
+void CPdfContentStream::BreakRunTracking()
+{
+    // No place compares equal to NaN.
+    g_run = RunState();
+    g_run.lastX = std::numeric_limits<double>::quiet_NaN();
 }
 
 CPdfContentStream::RunState CPdfContentStream::GetRunTracking()

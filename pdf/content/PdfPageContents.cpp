@@ -3,9 +3,14 @@
 
 #include "pdf/fonts/PdfFontSet.h"
 
+#include "pdf/base/PdfBudget.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/content/PdfContentStream.h"
+#include "pdf/content/TagCharacters.h"
 #include "pdf/document/PdfDocument.h"
+
+#include <algorithm>
+#include <optional>
 
 CPdfPageContents::CPdfPageContents(CPdfDocument& document) : m_document(document), m_contentCache(&document)
 {
@@ -74,6 +79,9 @@ CPdfContentStream* CPdfPageContents::GetPageContentStream(int page)
             rendered->AppendDecodedData(bytes);
             stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), page);
             stream->ProcessedContent(m_document);
+        } else if (m_screened && m_screened->GetPage() == page) {
+            stream = std::move(m_screened);
+            stream->ProcessedContent(m_document);
         } else {
             stream = CreatePageContentStream(*dictionary, page);
         }
@@ -106,13 +114,87 @@ CPdfContentStream* CPdfPageContents::GetPageContentStream(int page)
     return m_contentCache.Add(std::move(stream));
 }
 
-bool CPdfPageContents::PageHasContent(int page)
+bool CPdfPageContents::MayHoldCharacters(int page, std::wstring_view characters)
 {
     m_document.IntegrityCheck();
     if (m_contentCache.Find(page))
         return true;
     const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
     if (known && known->interpreted)
+        return known->hasContent;
+    CPdfDictionary* dictionary = m_document.GetPage(page);
+    if (!dictionary)
+        return false;
+    if (!known || !known->screened) {
+        // Changed pages are held interpreted; a page not yet read is
+        // parsed, and screened unless its fonts cannot tell.
+        if (m_contentPipeline.FindRendered(page))
+            return GetPageContentStream(page) != nullptr;
+        std::unique_ptr<CPdfContentStream> stream;
+        std::optional<CPdfContentStream::CharacterCounts> showable;
+        try {
+            std::string bytes = m_document.ReadPageContent(*dictionary);
+            if (!bytes.empty()) {
+                stream = CPdfContentStream::ParseFromBuf(bytes.data(), static_cast<int>(bytes.size()), page);
+                bytes = std::string();
+                // A page passed by costs its parse: it counts towards the
+                // document's time budget as an interpreted one does.
+                m_document.GetWorkMeter().Spend("CPdfPageContents::MayHoldCharacters",
+                                                PdfBudget::Kind::ContentOperators, stream->GetOperatorCount());
+                showable = stream->ShowableCharacters(m_document);
+            }
+        } catch (PdfExcpt& e) {
+            e.WithPage(page);
+            m_document.AddFileOffset(e);
+            throw;
+        }
+        if (stream && !showable)
+            return GetPageContentStream(page) != nullptr;
+        CPdfContentCache::PageRecord& record = m_contentCache.GetRecord(page);
+        if (!stream) {
+            // Empty content: what interpreting it would have recorded.
+            record.interpreted = true;
+            record.runAtStart = CPdfContentStream::GetRunTracking();
+            record.hasContent = false;
+            return false;
+        }
+        record.screened = true;
+        record.hasContent = true;
+        record.showable = std::move(*showable);
+        m_screened = std::move(stream);
+        // The page's shown text is passed by: the run of the next page read
+        // cannot continue one on this page.
+        CPdfContentStream::BreakRunTracking();
+        known = &record;
+    }
+    // Each character as often as `characters` holds it: a tag's two
+    // delimiters are two occurrences.
+    std::wstring needed(characters);
+    std::sort(needed.begin(), needed.end());
+    for (size_t i = 0; i < needed.size();) {
+        const wchar_t c = needed[i];
+        size_t times = 0;
+        for (; i < needed.size() && needed[i] == c; ++i)
+            ++times;
+        if (IsWhiteSpaceUnit(c))
+            continue;
+        if (c > 0xFFFF)
+            return false;
+        const auto found = std::lower_bound(known->showable.begin(), known->showable.end(),
+                                            std::make_pair(static_cast<char16_t>(c), std::uint32_t{0}));
+        if (found == known->showable.end() || found->first != static_cast<char16_t>(c) || found->second < times)
+            return false;
+    }
+    return true;
+}
+
+bool CPdfPageContents::PageHasContent(int page)
+{
+    m_document.IntegrityCheck();
+    if (m_contentCache.Find(page))
+        return true;
+    const CPdfContentCache::PageRecord* known = m_contentCache.FindRecord(page);
+    if (known && (known->interpreted || known->screened))
         return known->hasContent;
     return GetPageContentStream(page) != nullptr;
 }
@@ -153,16 +235,19 @@ void CPdfPageContents::KeepFonts(std::unique_ptr<CPdfFontSet> fonts)
 
 void CPdfPageContents::PageChanged(int page)
 {
+    m_screened.reset();
     m_contentCache.ForgetPage(page);
 }
 
 void CPdfPageContents::FontChanged(int objectNumber)
 {
+    m_screened.reset();
     m_contentCache.ForgetFont(objectNumber);
 }
 
 void CPdfPageContents::ClearContentCache()
 {
+    m_screened.reset();
     m_contentPipeline.Clear();
     m_contentCache.Clear();
 }

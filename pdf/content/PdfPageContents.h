@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
     // for every page read in this cycle, so later steps need not read the
     // page again.
     bool PageHasContent(int page);
+    // Whether the page's text could hold every one of `characters` (white
+    // space always counts as held): false only when no code of its shown
+    // strings decodes to one of them in any of its fonts, so that a search
+    // for text holding them can pass the page by without interpreting it.
+    // A page screened so is remembered for this cycle; one that cannot be
+    // screened (composite fonts) is interpreted, and true.
+    bool MayHoldCharacters(int page, std::wstring_view characters);
     bool GetPageWords(int page, std::vector<TextWord>& words);
     // Forgets every page read, and the changed pages not yet written back.
     void ClearContentCache();
@@ -78,5 +86,7 @@ private:
     std::vector<std::unique_ptr<CPdfFontSet>> m_keptFonts;
     std::map<std::tuple<int, int, std::wstring>, CPdfFont*> m_replacementFonts;
     CPdfContentCache m_contentCache;
+    // The page screened last, parsed: the page a search goes on to read.
+    std::unique_ptr<CPdfContentStream> m_screened;
     CPageContentPipeline m_contentPipeline; // pages compressed on the side
 };

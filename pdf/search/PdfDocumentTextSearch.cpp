@@ -25,6 +25,7 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
         const CPdfSearchRequest* request;
         std::wstring open;
         std::wstring close;
+        std::wstring delimiters; // both, for MayHoldCharacters
         CPdfSearchResults found;
     };
     std::vector<Active> active;
@@ -40,8 +41,10 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
             invalid = "Invalid text search request - invalid page number";
             break;
         }
-        active.push_back(Active{
-            &request, WideFromWinAnsi(request.openBracket), WideFromWinAnsi(request.closeBracket), {}});
+        std::wstring open = WideFromWinAnsi(request.openBracket);
+        std::wstring close = WideFromWinAnsi(request.closeBracket);
+        std::wstring delimiters = open + close;
+        active.push_back(Active{&request, std::move(open), std::move(close), std::move(delimiters), {}});
     }
 
     // Page by page, every request on each page: a page is read once for all
@@ -70,6 +73,10 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
                 return false;
             }
             if (each.request->page != 0 && each.request->page != p)
+                continue;
+            // A page none of whose codes reads a delimiter's character holds
+            // no tag: most pages of a book with few tags are passed by so.
+            if (!Pages().MayHoldCharacters(p, each.delimiters))
                 continue;
             CPdfContentStream* stream = Pages().GetPageContentStream(p);
             if (!stream)

@@ -108,6 +108,11 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
             }
             if (request.page != 0 && request.page != p)
                 continue;
+            // As in the page-text search: no tag where no code reads a
+            // delimiter's character. An address search (no delimiters)
+            // reads every page.
+            if (!open.empty() && !close.empty() && !Pages().MayHoldCharacters(p, open + close))
+                continue;
             std::vector<TextWord> words;
             if (!Pages().GetPageWords(p, words))
                 continue;
