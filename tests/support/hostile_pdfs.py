@@ -90,8 +90,9 @@ def operators():
 
 
 def shown_characters():
-    # Long strings: millions of characters shown on one page by few operators.
-    return book(b"BT /F1 12 Tf " + varied_lines(b"%d 0 Td (ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789) Tj\n", 20 * MB) + b" ET\n")
+    # Long strings: millions of characters shown on one page by few operators,
+    # each string with a tag, so that the page must be read.
+    return book(b"BT /F1 12 Tf " + varied_lines(b"%d 0 Td (ABCDEFGHIJKLMNOPQRSTUVWXYZ -8-Name$John-8- abcdefghijklmnopqrstuvwxyz0123456789) Tj\n", 20 * MB) + b" ET\n")
 
 
 def long_array():
@@ -101,8 +102,14 @@ def long_array():
 
 def dense_pages():
     # Two thousand pages of a megabyte of text each: every page alone is
-    # fine, the book is past the work a document may take.
+    # fine, the book is past the work a document may take (pages that cannot
+    # hold a tag are only parsed, which counts as well).
     return book(varied_lines(WORDS_LINE, MB), pages=2000)
+
+
+def dense_tagged_pages():
+    # The same with one tag a page: every page is read in full.
+    return book(varied_lines(WORDS_LINE, MB) + TAGGED_LINE % 50, pages=2000)
 
 
 def many_tags():
@@ -233,6 +240,7 @@ SHAPES = {
     "shown-characters": shown_characters,
     "long-array": long_array,
     "dense-pages": dense_pages,
+    "dense-tagged-pages": dense_tagged_pages,
     "many-tags": many_tags,
     "million-annotations": million_annotations,
     "long-widths": long_widths,
