@@ -183,6 +183,19 @@ CReplacingFile::CReplacingFile(const std::string& target, const char* context) :
     SplitPath(m_target, m_folder, m_name);
     if (m_name.empty())
         Fail("Failed to open file", EISDIR);
+    // A device, pipe or socket (-out /dev/null) is written to as it is:
+    // renaming a file over it would put a regular file in its place.
+    struct stat existing {};
+    if (::stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            Fail("Failed to open file", errno);
+        m_file = BufferedWriter(fd);
+        if (!m_file)
+            Fail("Failed to open file", errno);
+        m_inPlace = true;
+        return;
+    }
     RemoveStaleFiles(m_folder);
 
     const int fd = g_unnamedOpener.load()(m_folder.c_str());
@@ -287,6 +300,16 @@ void CReplacingFile::Commit()
 {
     if (!m_file)
         Fail("Failed to write data to file", EBADF); // committed or failed before
+    if (m_inPlace) {
+        const int flushed = std::fflush(m_file);
+        const int error = errno;
+        const int closed = std::fclose(m_file);
+        m_file = nullptr;
+        if (flushed != 0 || closed != 0)
+            Fail("Failed to write data to file", flushed != 0 ? error : errno);
+        m_committed = true;
+        return;
+    }
     if (!FlushToDisk(m_file))
         Fail("Failed to write data to file", errno);
     CarryOverOwnerAndMode();

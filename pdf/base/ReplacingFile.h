@@ -16,7 +16,8 @@
 // the files of that form whose process no longer runs.
 //
 // A target that is a symbolic link is followed: the file it leads to is
-// replaced, the link stays a link. A replaced file keeps its permissions and,
+// replaced, the link stays a link. A target that is a device, pipe or socket
+// (/dev/null) is written to directly: it cannot be replaced by a file. A replaced file keeps its permissions and,
 // where the process may give it, its owner and group.
 class CReplacingFile {
 public:
@@ -65,4 +66,5 @@ private:
     std::FILE* m_file = nullptr;
     unsigned m_newFileMode = 0644; // what a new file gets here (umask, default ACL)
     bool m_committed = false;
+    bool m_inPlace = false; // a device or pipe, written to directly
 };

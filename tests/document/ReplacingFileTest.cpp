@@ -246,3 +246,29 @@ TEST(ReplacingFile, FailuresNameTheFileAndTheSystemsReason)
         }
     }
 }
+
+TEST(ReplacingFile, APipeOrDeviceIsWrittenToAndStaysWhatItIs)
+{
+    // `-out /dev/null` must not put a regular file in the device's place; a
+    // named pipe stands for any such target here (and through a link).
+    ScopedTempDir dir;
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("pipe", dir.File("link"));
+    for (const std::string& target : {pipe, dir.File("link")}) {
+        SCOPED_TRACE(target);
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            std::FILE* in = std::fopen(pipe.c_str(), "rb");
+            char got[16] = {};
+            const size_t n = in ? std::fread(got, 1, sizeof got - 1, in) : 0;
+            ::_exit(n == 5 && std::string(got) == "hello" ? 0 : 1);
+        }
+        Replace(target, "hello");
+        int status = 0;
+        ::waitpid(reader, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link", "pipe"}));
+    }
+}
