@@ -16,6 +16,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -442,7 +443,7 @@ bool CTagsmithDoc::ReplaceAndSave(const FallbackFontChooser& fallbackFonts,
     }
 
     m_branding->SetFallbackFontChooser(fallbackFonts);
-    if (!m_branding->Brand(requests, WideToUtf8(outputPath), [this] { return m_cancel.IsSet(); }))
+    if (!m_branding->Brand(std::move(requests), WideToUtf8(outputPath), [this] { return m_cancel.IsSet(); }))
         return false;
     fallbackUses = m_branding->GetFallbackUses();
     LogDocumentWarnings();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,15 +54,16 @@ int main(int argc, char** argv)
             return 1;
         step("search");
         std::vector<std::wstring> unmatched;
-        const std::vector<CPdfReplacementRequest> requests = branding.MakeRequests(values, &unmatched);
+        std::vector<CPdfReplacementRequest> requests = branding.MakeRequests(values, &unmatched);
         if (!unmatched.empty()) {
             std::fprintf(stderr, "no value for a tag found in the file\n");
             return 1;
         }
         step("requests");
-        branding.Brand(requests, argv[2]);
+        const std::size_t replaced = requests.size();
+        branding.Brand(std::move(requests), argv[2]);
         step("brand");
-        std::printf("%zu tags replaced\n", requests.size());
+        std::printf("%zu tags replaced\n", replaced);
     } catch (const PdfExcpt& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

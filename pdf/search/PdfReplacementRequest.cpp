@@ -1,16 +1,8 @@
 #include "pdf/search/PdfReplacementRequest.h"
 
 CPdfReplacementRequest::CPdfReplacementRequest(const CPdfSearchResult& result)
+    : CPdfTagPlace(static_cast<const CPdfTagPlace&>(result))
 {
-    text = result.text;
-    scope = result.scope;
-    locations = result.locations;
-    page = result.page;
-    openBracket = result.openBracket;
-    closeBracket = result.closeBracket;
-    x = result.x;
-    y = result.y;
-    fontCoversBasicSet = result.fontCoversBasicSet;
     if (const auto* annotated = dynamic_cast<const CAnnotatedHyperlink*>(&result)) {
         isAnnotatedLink = true;
         annotationObjects = annotated->annotationObjects;
@@ -18,5 +10,3 @@ CPdfReplacementRequest::CPdfReplacementRequest(const CPdfSearchResult& result)
         isPlainTextLink = true;
     }
 }
-
-CPdfReplacementRequest::~CPdfReplacementRequest() = default;

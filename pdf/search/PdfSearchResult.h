@@ -6,29 +6,35 @@
 #include <string>
 #include <vector>
 
+// Where a tag occurs and how it was written: what a search result and the
+// request made from it share. Not polymorphic, so that a request, one per
+// tag of a book, carries no more than it needs.
+struct CPdfTagPlace {
+    std::wstring text; // the tag without its delimiters
+    // Identifies the occurrence: a page-text position, or an annotation's
+    // object number followed by the tag's position in its target.
+    std::vector<int> locations;
+    std::wstring openBracket;
+    std::wstring closeBracket;
+    double x = 0.0;
+    double y = 0.0;
+    int page = 0;
+    SearchScope scope = ScopeAll;
+    bool fontCoversBasicSet = true;
+};
+
 // One occurrence of a tag. The class tells where it was found: this class
 // itself for page text, the hyperlink classes below for link targets and
 // plain-text addresses.
-class CPdfSearchResult {
+class CPdfSearchResult : public CPdfTagPlace {
 public:
     CPdfSearchResult() = default;
     CPdfSearchResult(const CPdfSearchResult&) = default;
     CPdfSearchResult& operator=(const CPdfSearchResult&) = default;
     virtual ~CPdfSearchResult();
 
-    std::wstring text; // the tag without its delimiters
-    SearchScope scope = ScopeAll;
-    // Identifies the occurrence: a page-text position, or an annotation's
-    // object number followed by the tag's position in its target.
-    std::vector<int> locations;
-    int page = 0;
-    std::wstring openBracket;
-    std::wstring closeBracket;
-    double x = 0.0;
-    double y = 0.0;
     std::string fontResourceName; // page text: resource name of the tag's font
     std::string fontName;         // page text: the font's name
-    bool fontCoversBasicSet = true;
 };
 
 // Marks every result found in a link, annotated or written as page text.

@@ -3,6 +3,7 @@
 #include "pdf/search/PdfDocumentSearch.h"
 
 #include <stdexcept>
+#include <utility>
 
 std::vector<CPdfSearchRequest> TagSearchRequests()
 {
@@ -68,6 +69,19 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
 bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
                          const std::function<bool()>& cancelled)
 {
+    return Brand(requests, nullptr, outputPath, cancelled);
+}
+
+bool CTagBranding::Brand(std::vector<CPdfReplacementRequest>&& requests, const std::string& outputPath,
+                         const std::function<bool()>& cancelled)
+{
+    return Brand(requests, &requests, outputPath, cancelled);
+}
+
+bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests,
+                         std::vector<CPdfReplacementRequest>* owned, const std::string& outputPath,
+                         const std::function<bool()>& cancelled)
+{
     const auto stop = [&cancelled] { return cancelled && cancelled(); };
     m_document.SetProducer(kBrandedProducer);
     if (stop())
@@ -78,6 +92,8 @@ bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, co
     // The fallback fonts are complete once every page has drawn its glyphs.
     fallback.Finish();
     m_fallbackUses = fallback.GetUses();
+    if (owned)
+        std::vector<CPdfReplacementRequest>().swap(*owned);
     if (stop())
         return false;
     m_document.CompressStreams();

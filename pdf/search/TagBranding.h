@@ -60,6 +60,10 @@ public:
     // given, is asked between the steps; false when it said so.
     bool Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
                const std::function<bool()>& cancelled = {});
+    // The same with requests handed over: they are released once replaced,
+    // before the save needs its memory.
+    bool Brand(std::vector<CPdfReplacementRequest>&& requests, const std::string& outputPath,
+               const std::function<bool()>& cancelled = {});
 
     // Where the characters of values that a tag's font cannot draw are
     // drawn from; without a chooser they are left out.
@@ -72,6 +76,9 @@ public:
     const CPdfDocument& GetDocument() const { return m_document; }
 
 private:
+    bool Brand(const std::vector<CPdfReplacementRequest>& requests, std::vector<CPdfReplacementRequest>* owned,
+               const std::string& outputPath, const std::function<bool()>& cancelled);
+
     CPdfDocument m_document;
     CPdfSearchResults m_results;
     FallbackFontChooser m_fallbackChooser;

@@ -129,8 +129,6 @@ TEST(ReplacementRequestTest, BuiltFromEachKindOfResult)
     EXPECT_EQ(fromText.x, 1.5);
     EXPECT_EQ(fromText.y, 2.5);
     EXPECT_FALSE(fromText.fontCoversBasicSet);
-    EXPECT_EQ(fromText.fontResourceName, "");
-    EXPECT_EQ(fromText.fontName, "");
     EXPECT_FALSE(fromText.isAnnotatedLink);
     EXPECT_FALSE(fromText.isPlainTextLink);
     EXPECT_TRUE(fromText.replacement.empty());
