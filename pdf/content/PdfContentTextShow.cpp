@@ -447,7 +447,6 @@ TextItem CPdfContentStream::ItemPrototype(CPdfFont& font, bool composite, const 
         .x = 0.0,
         .y = place.y0,
         .x2 = 0.0,
-        .y2 = place.y0 + place.height,
         .fontHeight = place.height,
         // Across a turned page: higher lines of the unturned page first.
         .lineOrder = place.runsAcrossRotation ? 10000 - place.x0 : 0.0,

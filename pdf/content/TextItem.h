@@ -105,7 +105,6 @@ struct TextItem {
     double x = 0.0; // start of the character on the page
     double y = 0.0;
     double x2 = 0.0; // x plus the advance
-    double y2 = 0.0; // y plus the font height
     double fontHeight = 12.0;
     // Upright text on a page turned by /Rotate 90 runs along y of the turned
     // page, where x and y above do not follow it; such items are put in
@@ -145,6 +144,10 @@ struct TextItem {
     // font switched for them (see ApplyTextChanges). Both the items drawn
     // in the new font and the emptied ones they replace carry it.
     bool fontSwitched : 1 = false;
+
+    // y plus the font height: worked out, not held (a page makes an item
+    // per shown character, and their size is what reading them costs).
+    double Y2() const { return y + fontHeight; }
 
     // Whether the item adds its text to the page text.
     bool ReadsText() const { return !text.empty() && !hiddenSpace; }

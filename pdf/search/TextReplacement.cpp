@@ -302,7 +302,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     const double carrierStart = carrierPlacement ? carrierPlacement->StartAlong() : 0.0;
     const double runAtStart = carrierRunStart + (oldStart - carrierStart);
     rect.y1 = rect.oldY1 = first.y;
-    rect.y2 = rect.oldY2 = first.y2;
+    rect.y2 = rect.oldY2 = first.Y2();
     std::vector<std::uint32_t> addedItems;
     std::vector<wchar_t> addedChars;
     double newWidth = 0.0;

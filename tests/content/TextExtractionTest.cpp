@@ -55,7 +55,7 @@ TEST(TextExtractionTest, ShownCodesBecomeItemsWithGeometry)
     EXPECT_DOUBLE_EQ(items[0].x, 72);
     EXPECT_DOUBLE_EQ(items[0].y, 700);
     EXPECT_DOUBLE_EQ(items[0].fontHeight, 12);
-    EXPECT_DOUBLE_EQ(items[0].y2, 712);
+    EXPECT_DOUBLE_EQ(items[0].Y2(), 712);
     EXPECT_NEAR(items[0].x2, 72 + 0.722 * 12, 1e-9); // Helvetica H is 722 units wide
     EXPECT_DOUBLE_EQ(items[1].x, items[0].x2);
     EXPECT_EQ(items[0].FontResourceName(), "F1");
