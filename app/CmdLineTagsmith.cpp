@@ -138,7 +138,10 @@ bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)
     std::vector<std::wstring> files;
     CollectFolderFiles(folder, recursive, files);
 
-    const unsigned inFlight = FilesInFlight();
+    // Each file's font job converts the one -ttf font to the same metrics
+    // file, and a failed job takes back a file it made: two at once would
+    // meet over it. With -ttf the files go one at a time.
+    const unsigned inFlight = m_trueTypeFile ? 1 : FilesInFlight();
     if (inFlight > 1 && files.size() > 1)
         return RunFilesInOrder(
             files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); }, m_out);
