@@ -142,15 +142,8 @@ bool CCmdLineTagsmith::BrandFolder(const std::wstring& folder, bool recursive)
     // file, and a failed job takes back a file it made: two at once would
     // meet over it. With -ttf the files go one at a time.
     const unsigned inFlight = m_trueTypeFile ? 1 : FilesInFlight();
-    if (inFlight > 1 && files.size() > 1)
-        return RunFilesInOrder(
-            files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); }, m_out);
-    bool allSucceeded = true;
-    for (const std::wstring& file : files) {
-        if (!BrandFile(file, std::wstring()))
-            allSucceeded = false;
-    }
-    return allSucceeded;
+    return RunFilesInOrder(
+        files, inFlight, [this](const std::wstring& file) { return BrandFile(file, {}); }, m_out);
 }
 
 bool CCmdLineTagsmith::MatchFieldValues(const std::vector<TagField>& fields,

@@ -135,6 +135,18 @@ bool PrintToFileReport(std::wstring_view text)
 bool RunFilesInOrder(const std::vector<std::wstring>& files, unsigned inFlight,
                      const std::function<bool(const std::wstring& file)>& job, std::FILE* out)
 {
+    const auto oneAtATime = [&files, &job] {
+        bool allSucceeded = true;
+        for (const std::wstring& file : files) {
+            if (!job(file))
+                allSucceeded = false;
+        }
+        return allSucceeded;
+    };
+    const std::size_t wanted = std::min<std::size_t>(inFlight, files.size());
+    if (wanted <= 1)
+        return oneAtATime();
+
     Run run(files, job);
     // The files in flight keep the processors busy: a document's helper
     // thread for compressing pages would only take turns with them.
@@ -144,22 +156,15 @@ bool RunFilesInOrder(const std::vector<std::wstring>& files, unsigned inFlight,
     } helperThreadsOff;
 
     std::vector<std::thread> threads;
-    const std::size_t wanted = std::min<std::size_t>(std::max(inFlight, 1u), files.size());
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
             threads.emplace_back([&run] { RunJobs(run); });
         } catch (const std::system_error&) {
-            break; // fewer at once; with none, this thread does them all below
+            break; // fewer at once; with none, this thread does them all
         }
     }
-    if (threads.empty()) {
-        bool allSucceeded = true;
-        for (const std::wstring& file : files) {
-            if (!job(file))
-                allSucceeded = false;
-        }
-        return allSucceeded;
-    }
+    if (threads.empty())
+        return oneAtATime();
 
     bool allSucceeded = true;
     std::unique_lock<std::mutex> lock(run.mutex);

@@ -16,7 +16,8 @@ constexpr unsigned kMaxFilesInFlight = 8;
 unsigned FilesInFlight();
 
 // Runs `job` on every file of `files`, up to `inFlight` of them at once on
-// threads of their own, and writes what each job prints through
+// threads of their own (one at a time on this thread, printing as it goes,
+// for an `inFlight` of 1 or a single file), and writes what each job prints through
 // PrintToFileReport to `out` as one block, in the order of `files`: the
 // output is what running the jobs one after another prints. The block of
 // the earliest file not yet written is written as it grows. Two files that

@@ -153,6 +153,13 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
             }
         }
     }
+    // Past a few fonts the screen would cost what interpreting costs.
+    if (selected.size() > kMostScreenedFonts)
+        return std::nullopt;
+    for (CPdfFont* font : selected) {
+        if (ContentFontAccess::IsComposite(*font))
+            return std::nullopt;
+    }
     // One count per UTF-16 unit, kept per thread and cleared where used:
     // a page touches a few hundred of them.
     const TextItemTextStore noStore;
@@ -171,13 +178,6 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
             touched.push_back(unit);
         counts[unit] += times;
     };
-    // Past a few fonts the screen would cost what interpreting costs.
-    if (selected.size() > kMostScreenedFonts)
-        return std::nullopt;
-    for (CPdfFont* font : selected) {
-        if (ContentFontAccess::IsComposite(*font))
-            return std::nullopt;
-    }
     std::vector<const CPageFonts::SimpleFontCodes*> fontCodes;
     for (CPdfFont* font : selected)
         fontCodes.push_back(&m_fonts->CodesOf(*font));

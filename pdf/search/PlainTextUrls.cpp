@@ -99,6 +99,7 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
             throw PdfExcpt(kContext, "Invalid text search request - invalid page number");
         const std::wstring open = WideFromWinAnsi(request.openBracket);
         const std::wstring close = WideFromWinAnsi(request.closeBracket);
+        const std::wstring delimiters = open + close;
         for (int p = 1; p <= pages; ++p) {
             if (!m_document.GetPage(p))
                 break; // no page lies beyond the last one the tree holds
@@ -111,7 +112,7 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
             // As in the page-text search: no tag where no code reads a
             // delimiter's character. An address search (no delimiters)
             // reads every page.
-            if (!open.empty() && !close.empty() && !Pages().MayHoldCharacters(p, open + close))
+            if (!open.empty() && !close.empty() && !Pages().MayHoldCharacters(p, delimiters))
                 continue;
             std::vector<TextWord> words;
             if (!Pages().GetPageWords(p, words))

@@ -66,20 +66,7 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
     return requests;
 }
 
-bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
-                         const std::function<bool()>& cancelled)
-{
-    return Brand(requests, nullptr, outputPath, cancelled);
-}
-
-bool CTagBranding::Brand(std::vector<CPdfReplacementRequest>&& requests, const std::string& outputPath,
-                         const std::function<bool()>& cancelled)
-{
-    return Brand(requests, &requests, outputPath, cancelled);
-}
-
-bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests,
-                         std::vector<CPdfReplacementRequest>* owned, const std::string& outputPath,
+bool CTagBranding::Brand(std::vector<CPdfReplacementRequest> requests, const std::string& outputPath,
                          const std::function<bool()>& cancelled)
 {
     const auto stop = [&cancelled] { return cancelled && cancelled(); };
@@ -92,8 +79,7 @@ bool CTagBranding::Brand(const std::vector<CPdfReplacementRequest>& requests,
     // The fallback fonts are complete once every page has drawn its glyphs.
     fallback.Finish();
     m_fallbackUses = fallback.GetUses();
-    if (owned)
-        std::vector<CPdfReplacementRequest>().swap(*owned);
+    std::vector<CPdfReplacementRequest>().swap(requests);
     if (stop())
         return false;
     m_document.CompressStreams();

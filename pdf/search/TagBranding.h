@@ -57,12 +57,10 @@ public:
 
     // Names the producer, replaces, compresses the streams and saves; the
     // target is replaced only once the new file is complete. `cancelled`, if
-    // given, is asked between the steps; false when it said so.
-    bool Brand(const std::vector<CPdfReplacementRequest>& requests, const std::string& outputPath,
-               const std::function<bool()>& cancelled = {});
-    // The same with requests handed over: they are released once replaced,
-    // before the save needs its memory.
-    bool Brand(std::vector<CPdfReplacementRequest>&& requests, const std::string& outputPath,
+    // given, is asked between the steps; false when it said so. The requests
+    // are released once replaced, before the save needs its memory: hand
+    // them over (std::move) rather than copy them.
+    bool Brand(std::vector<CPdfReplacementRequest> requests, const std::string& outputPath,
                const std::function<bool()>& cancelled = {});
 
     // Where the characters of values that a tag's font cannot draw are
@@ -76,9 +74,6 @@ public:
     const CPdfDocument& GetDocument() const { return m_document; }
 
 private:
-    bool Brand(const std::vector<CPdfReplacementRequest>& requests, std::vector<CPdfReplacementRequest>* owned,
-               const std::string& outputPath, const std::function<bool()>& cancelled);
-
     CPdfDocument m_document;
     CPdfSearchResults m_results;
     FallbackFontChooser m_fallbackChooser;

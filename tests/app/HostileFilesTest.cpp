@@ -22,6 +22,16 @@ const char* const kProgram = BuiltProgram();
 // quarantine raise what the same work keeps resident.
 constexpr long kCeilingKilobytes = BuiltWithAddressSanitizer() ? 4L << 20 : 1L << 20;
 
+// Writes one shape of tests/support/hostile_pdfs.py into `folder`; its path.
+std::string MakeShape(const ScopedTempDir& folder, const std::string& name)
+{
+    const CommandResult made =
+        RunCommand("python3 " + ShellQuote(std::string(TAGSMITH_SOURCE_DIR) + "/tests/support/hostile_pdfs.py") +
+                   " " + ShellQuote(folder.Path()) + " " + name);
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    return folder.File(name + ".pdf");
+}
+
 struct HostileShape {
     const char* name;   // as tests/support/hostile_pdfs.py knows it
     int exitCode;       // 0: branded; 255: refused
@@ -64,11 +74,8 @@ protected:
         std::filesystem::create_hard_link(kProgram, m_programDir.File("tagsmith"), ec);
         if (ec)
             std::filesystem::copy_file(kProgram, m_programDir.File("tagsmith"));
-        const CommandResult made =
-            RunCommand("python3 " + ShellQuote(std::string(TAGSMITH_SOURCE_DIR) + "/tests/support/hostile_pdfs.py") +
-                       " " + ShellQuote(m_books.Path()) + " " + GetParam().name);
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-        m_input = m_books.File(std::string(GetParam().name) + ".pdf");
+        m_input = MakeShape(m_books, GetParam().name);
+        ASSERT_TRUE(std::filesystem::exists(m_input));
     }
 
     MeasuredRun Brand(const std::string& output) const
@@ -139,11 +146,8 @@ TEST(HostileFilesBook, ABookOfTwoThousandTaggedPagesBrandsEveryPage)
     if (kProgram == nullptr)
         GTEST_SKIP() << "the tagsmith program is not part of this build";
     ScopedTempDir dir;
-    const CommandResult made =
-        RunCommand("python3 " + ShellQuote(std::string(TAGSMITH_SOURCE_DIR) + "/tests/support/hostile_pdfs.py") + " " +
-                   ShellQuote(dir.Path()) + " tagged-book");
-    ASSERT_EQ(made.exitCode, 0);
-    const std::string book = dir.File("tagged-book.pdf");
+    const std::string book = MakeShape(dir, "tagged-book");
+    ASSERT_TRUE(std::filesystem::exists(book));
     const std::string output = dir.File("branded.pdf");
     const MeasuredRun run = RunMeasured({kProgram, "-pdf", book, "-out", output, "-tag", "Name", "-new",
                                          "Ada Lovelace", "-tag", "Site", "-new", "ada.example.org"},
