@@ -2,7 +2,7 @@
 
 #include "app/platform/Console.h"
 #include "app/platform/FileIdentity.h"
-#include "app/platform/Processors.h"
+#include "pdf/base/Processors.h"
 #include "pdf/content/TaskThread.h"
 
 #include <algorithm>

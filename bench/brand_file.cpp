@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,6 +26,23 @@ std::wstring Widen(const char* text)
     return wide;
 }
 
+// A figure of /proc/self/status in megabytes (0 where there is none).
+double MemoryMb(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0.0;
+    char line[256];
+    double kb = 0.0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0)
+            kb = std::atof(line + length);
+    }
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,13 +54,16 @@ int main(int argc, char** argv)
     std::map<std::wstring, std::wstring> values;
     for (int i = 3; i + 1 < argc; i += 2)
         values[Widen(argv[i])] = Widen(argv[i + 1]);
-    // BRAND_FILE_PHASES=1 prints the time of each step on standard error.
+    // BRAND_FILE_PHASES=1 prints the time of each step on standard error, with
+    // the memory held after it and the peak so far.
     const bool phases = std::getenv("BRAND_FILE_PHASES") != nullptr;
     auto last = std::chrono::steady_clock::now();
     const auto step = [&](const char* name) {
         const auto now = std::chrono::steady_clock::now();
         if (phases)
-            std::fprintf(stderr, "%-8s %7.1f ms\n", name, std::chrono::duration<double, std::milli>(now - last).count());
+            std::fprintf(stderr, "%-8s %7.1f ms  rss %6.1f MB  peak %6.1f MB\n", name,
+                         std::chrono::duration<double, std::milli>(now - last).count(), MemoryMb("VmRSS:"),
+                         MemoryMb("VmHWM:"));
         last = now;
     };
     try {

@@ -1,5 +1,7 @@
 #include "pdf/content/TaskThread.h"
 
+#include "pdf/base/Processors.h"
+
 #include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -26,7 +28,9 @@ void RelaxWhileSpinning()
 }
 
 CTaskThread::CTaskThread()
-    : m_threaded(std::thread::hardware_concurrency() > 1 && g_threadsAllowed.load(std::memory_order_relaxed))
+    // Counted from the affinity mask: a process held to one processor would
+    // have the thread's watching spin take that processor from the work.
+    : m_threaded(UsableProcessorCount() > 1 && g_threadsAllowed.load(std::memory_order_relaxed))
 {
 }
 

@@ -1,4 +1,4 @@
-#include "app/platform/Processors.h"
+#include "pdf/base/Processors.h"
 
 #include <sched.h>
 #include <thread>
