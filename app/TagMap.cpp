@@ -71,7 +71,7 @@ bool CTagMap::GetFields(std::vector<TagField>& fields) const
     for (const Entry* entry : InSequence()) {
         TagField field;
         SplitTagText(entry->first, field.name, field.defaultValue);
-        field.fontName = PdfBytesToWide(entry->second.fontName);
+        field.fontName = PdfBytesToWide(entry->second.fontName.str());
         field.inText = entry->second.inText;
         field.inPlainTextUrl = entry->second.inPlainTextUrl;
         field.inLinkAnnotation = entry->second.inLinkAnnotation;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TagField.h"
+#include "pdf/base/SharedText.h"
 
 #include <cstddef>
 #include <string>
@@ -14,10 +15,11 @@ enum class TagOccurrenceKind {
     LinkAnnotation,
 };
 
-// What grouping needs of one search result.
+// What grouping needs of one search result; the texts are the results' own,
+// shared.
 struct TagOccurrence {
-    std::wstring text;    // the tag text between the delimiters
-    std::string fontName; // narrow, as the library names fonts; may be empty
+    CSharedWText text;    // the tag text between the delimiters
+    CSharedText fontName; // narrow, as the library names fonts; may be empty
     TagOccurrenceKind kind = TagOccurrenceKind::PageText;
 };
 
@@ -32,7 +34,7 @@ struct TagEntry {
     bool inText = false;
     bool inPlainTextUrl = false;
     bool inLinkAnnotation = false;
-    std::string fontName; // of the last result met
+    CSharedText fontName; // of the last result met
     int sequence = -1;    // position of the first result in the result list
 };
 

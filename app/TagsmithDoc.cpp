@@ -545,7 +545,7 @@ bool CTagsmithDoc::ReplaceFonts(std::vector<TagOccurrence>& results)
         // Compared as the fields show the names, so the name a field gave
         // is found again byte for byte.
         if (KindOf(*result) != TagOccurrenceKind::PageText ||
-            !fonts.Matches(PdfBytesToWide(result->fontName)))
+            !fonts.Matches(PdfBytesToWide(result->fontName.str())))
             continue;
         replacement.ReplaceFont(*result);
         anyTaken = true;
