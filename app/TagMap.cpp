@@ -13,7 +13,7 @@ void CTagMap::Group(const std::vector<TagOccurrence>& results)
         entry.fontName = result.fontName;
         if (entry.sequence == -1)
             entry.sequence = counter;
-        entry.results.push_back({static_cast<std::size_t>(counter), result.kind});
+        entry.results.push_back({static_cast<std::uint32_t>(counter), result.kind});
         switch (result.kind) {
         case TagOccurrenceKind::LinkAnnotation:
             entry.inLinkAnnotation = true;
@@ -27,6 +27,8 @@ void CTagMap::Group(const std::vector<TagOccurrence>& results)
         }
         ++counter;
     }
+    for (auto& [text, entry] : m_entries)
+        entry.results.shrink_to_fit();
 }
 
 std::vector<const CTagMap::Entry*> CTagMap::InSequence() const

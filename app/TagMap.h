@@ -4,12 +4,13 @@
 #include "pdf/base/SharedText.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 // Where a search result was found.
-enum class TagOccurrenceKind {
+enum class TagOccurrenceKind : std::uint8_t {
     PageText,
     PlainTextUrl,
     LinkAnnotation,
@@ -24,8 +25,10 @@ struct TagOccurrence {
 };
 
 // One result of a tag: its position in the controller's result list and kind.
+// 8 bytes: a book's tens of thousands are held while it is branded, and the
+// library caps a file's results far below 2^32.
 struct TagResultRef {
-    std::size_t index = 0;
+    std::uint32_t index = 0;
     TagOccurrenceKind kind = TagOccurrenceKind::PageText;
 };
 

@@ -1,5 +1,6 @@
 #include "pdf/search/TagBranding.h"
 
+#include "pdf/base/FreeMemory.h"
 #include "pdf/search/PdfDocumentSearch.h"
 
 #include <stdexcept>
@@ -103,7 +104,10 @@ bool CTagBranding::Brand(std::vector<CPdfReplacementRequest> requests, const std
         return false;
     m_fallbackUses.clear();
     m_replaced = true;
+    // Scattered among the document's objects: their pages go back to the
+    // system rather than wait for allocations of their size.
     CPdfSearchResults().swap(m_results);
+    ReturnFreeMemory();
     CFallbackFontChoice fallback(m_document, m_fallbackChooser);
     CPdfDocumentSearch(m_document).Replace(requests, &fallback);
     // The fallback fonts are complete once every page has drawn its glyphs.
