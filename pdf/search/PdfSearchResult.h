@@ -15,8 +15,6 @@ struct CPdfTagPlace {
     CSharedWText text; // the tag without its delimiters
     CSharedWText openBracket;
     CSharedWText closeBracket;
-    double x = 0.0;
-    double y = 0.0;
     // Identifies the occurrence: a page-text position, or an annotation's
     // object number followed by the tag's position in its target.
     CInlineInts locations;
@@ -35,6 +33,10 @@ public:
     CPdfSearchResult& operator=(const CPdfSearchResult&) = default;
     virtual ~CPdfSearchResult();
 
+    // Where the tag's text starts on the page (a link: its rectangle's
+    // corner); for the front ends, a replacement does not need it.
+    double x = 0.0;
+    double y = 0.0;
     CSharedText fontResourceName; // page text: resource name of the tag's font
     CSharedText fontName;         // page text: the font's name
 };
