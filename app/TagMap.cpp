@@ -13,7 +13,7 @@ void CTagMap::Group(const std::vector<TagOccurrence>& results)
         entry.fontName = result.fontName;
         if (entry.sequence == -1)
             entry.sequence = counter;
-        entry.results.push_back({static_cast<std::size_t>(counter), result.kind});
+        entry.results.push_back({static_cast<std::uint32_t>(counter), result.kind});
         switch (result.kind) {
         case TagOccurrenceKind::LinkAnnotation:
             entry.inLinkAnnotation = true;
@@ -27,6 +27,8 @@ void CTagMap::Group(const std::vector<TagOccurrence>& results)
         }
         ++counter;
     }
+    for (auto& [text, entry] : m_entries)
+        entry.results.shrink_to_fit();
 }
 
 std::vector<const CTagMap::Entry*> CTagMap::InSequence() const
@@ -71,7 +73,7 @@ bool CTagMap::GetFields(std::vector<TagField>& fields) const
     for (const Entry* entry : InSequence()) {
         TagField field;
         SplitTagText(entry->first, field.name, field.defaultValue);
-        field.fontName = PdfBytesToWide(entry->second.fontName);
+        field.fontName = PdfBytesToWide(entry->second.fontName.str());
         field.inText = entry->second.inText;
         field.inPlainTextUrl = entry->second.inPlainTextUrl;
         field.inLinkAnnotation = entry->second.inLinkAnnotation;

@@ -1,29 +1,34 @@
 #pragma once
 
 #include "app/TagField.h"
+#include "pdf/base/SharedText.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 // Where a search result was found.
-enum class TagOccurrenceKind {
+enum class TagOccurrenceKind : std::uint8_t {
     PageText,
     PlainTextUrl,
     LinkAnnotation,
 };
 
-// What grouping needs of one search result.
+// What grouping needs of one search result; the texts are the results' own,
+// shared.
 struct TagOccurrence {
-    std::wstring text;    // the tag text between the delimiters
-    std::string fontName; // narrow, as the library names fonts; may be empty
+    CSharedWText text;    // the tag text between the delimiters
+    CSharedText fontName; // narrow, as the library names fonts; may be empty
     TagOccurrenceKind kind = TagOccurrenceKind::PageText;
 };
 
 // One result of a tag: its position in the controller's result list and kind.
+// 8 bytes: a book's tens of thousands are held while it is branded, and the
+// library caps a file's results far below 2^32.
 struct TagResultRef {
-    std::size_t index = 0;
+    std::uint32_t index = 0;
     TagOccurrenceKind kind = TagOccurrenceKind::PageText;
 };
 
@@ -32,7 +37,7 @@ struct TagEntry {
     bool inText = false;
     bool inPlainTextUrl = false;
     bool inLinkAnnotation = false;
-    std::string fontName; // of the last result met
+    CSharedText fontName; // of the last result met
     int sequence = -1;    // position of the first result in the result list
 };
 

@@ -5,6 +5,7 @@
 #include "app/platform/SystemFonts.h"
 #include "app/platform/TextConv.h"
 #include "app/texts/Texts.h"
+#include "pdf/base/FreeMemory.h"
 #include "pdf/base/PdfExcpt.h"
 #include "pdf/document/PdfDocument.h"
 #include "pdf/search/FontReplacement.h"
@@ -437,6 +438,11 @@ bool CTagsmithDoc::ReplaceAndSave(const FallbackFontChooser& fallbackFonts,
             const bool known = planned.value < m_plan.values.size();
             values.emplace_back(planned.index, known ? &m_plan.ValueOf(planned) : nullptr);
         }
+        // Gone before the requests are made, when memory is at its peak:
+        // the results and the requests made from them are held at once.
+        std::vector<PlannedReplacement>().swap(m_plan.replacements);
+        // What the load left free goes back first: the requests come next.
+        ReturnFreeMemory();
         requests = m_branding->MakeRequests(values);
         // Used up: a brand started again plans anew.
         m_plan = ReplacementPlan();
@@ -545,7 +551,7 @@ bool CTagsmithDoc::ReplaceFonts(std::vector<TagOccurrence>& results)
         // Compared as the fields show the names, so the name a field gave
         // is found again byte for byte.
         if (KindOf(*result) != TagOccurrenceKind::PageText ||
-            !fonts.Matches(PdfBytesToWide(result->fontName)))
+            !fonts.Matches(PdfBytesToWide(result->fontName.str())))
             continue;
         replacement.ReplaceFont(*result);
         anyTaken = true;

@@ -60,7 +60,7 @@ const char* FirstInvalidRequest(const std::vector<CPdfReplacementRequest>& reque
     // end: a large book brings tens of thousands of requests, too many to
     // compare in pairs.
     std::vector<bool> duplicatedLater(requests.size(), false);
-    std::set<std::tuple<const std::vector<int>&, SearchScope, int>> later;
+    std::set<std::tuple<const CInlineInts&, SearchScope, int>> later;
     for (size_t i = requests.size(); i-- > 0;) {
         const CPdfReplacementRequest& request = requests[i];
         duplicatedLater[i] = !later.emplace(request.locations, request.scope, request.page).second;
@@ -121,7 +121,7 @@ bool CPdfDocumentSearch::Search(CPdfSearchResults& results, const std::vector<CP
     if (!SearchTextStream(results, requests))
         return false;
     // A page's tags are mostly set in one or two fonts: each is looked up once.
-    std::map<std::pair<int, std::string>, std::string> fontNames;
+    std::map<std::pair<int, CSharedText>, CSharedText> fontNames;
     for (const auto& result : results) {
         const auto key = std::make_pair(result->page, result->fontResourceName);
         auto known = fontNames.find(key);

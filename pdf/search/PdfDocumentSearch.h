@@ -46,7 +46,7 @@ public:
 private:
     std::unique_ptr<CAnnotatedHyperlink> CreateAnnotatedHyperlink(const CPdfArray& rect, int position,
                                                                   const CPdfIndirectRef& annotation,
-                                                                  const std::wstring& text, int page);
+                                                                  const CSharedWText& text, int page);
     CPdfPageContents& Pages();
 
     CPdfDocument& m_document;

@@ -23,8 +23,8 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
     // invalid one, whose error is raised once those before it have run.
     struct Active {
         const CPdfSearchRequest* request;
-        std::wstring open;
-        std::wstring close;
+        CSharedWText open;
+        CSharedWText close;
         std::wstring delimiters; // both, for MayHoldCharacters
         CPdfSearchResults found;
     };
@@ -57,6 +57,7 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
             each.found.clear();
         }
     };
+    CResultTextPools pools;
     const double reports = static_cast<double>(active.size()) * pages;
     long long reported = 0;
     size_t found = results.size();
@@ -82,7 +83,7 @@ bool CPdfDocumentSearch::SearchTextStream(CPdfSearchResults& results,
             if (!stream)
                 continue;
             const size_t before = each.found.size();
-            GetTaggedText(*stream, each.open, each.close, each.found);
+            GetTaggedText(*stream, each.open, each.close, pools, each.found);
             found += each.found.size() - before;
             if (found > PdfBudget::kTagOccurrences)
                 ThrowOverBudget(kContext, PdfBudget::Kind::TagOccurrences, PdfLocation::Page(p));

@@ -95,7 +95,7 @@ void ReplaceInTarget(CPdfString& uri, const std::wstring& pattern, const std::st
 
 std::unique_ptr<CAnnotatedHyperlink>
 CPdfDocumentSearch::CreateAnnotatedHyperlink(const CPdfArray& rect, int position,
-                                             const CPdfIndirectRef& annotation, const std::wstring& text,
+                                             const CPdfIndirectRef& annotation, const CSharedWText& text,
                                              int page)
 {
     auto result = std::make_unique<CAnnotatedHyperlink>();
@@ -118,6 +118,7 @@ bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
     m_document.IntegrityCheck();
     const int pages = m_document.GetPageCount();
     const int n = static_cast<int>(requests.size());
+    CSharedWTextPool tagTexts;
     for (int k = 0; k < n; ++k) {
         const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
         if (request.scope != ScopeAll && request.scope != ScopeHyperlinks)
@@ -126,6 +127,8 @@ bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
         const std::string& close = request.closeBracket;
         if (request.page != 0 && (request.page < 1 || request.page > pages))
             throw PdfExcpt(kContext, "Invalid hyperlink search request - invalid page number");
+        const CSharedWText wideOpen = WideFromWinAnsi(open);
+        const CSharedWText wideClose = WideFromWinAnsi(close);
         for (int p = 1; p <= pages; ++p) {
             CPdfDictionary* page = m_document.GetPage(p);
             if (!page)
@@ -168,13 +171,12 @@ bool CPdfDocumentSearch::SearchAnnotatedHyperlinks(CPdfSearchResults& results,
                     if (close.empty())
                         throw PdfExcpt(kContext,
                                        "Invalid hyperlink search request - one of brackets is missing");
-                    const std::wstring wideOpen = WideFromWinAnsi(open);
-                    const std::wstring wideClose = WideFromWinAnsi(close);
                     std::vector<std::wstring> tags;
                     std::vector<int> positions;
                     FindTags(target, wideOpen, wideClose, tags, positions);
                     for (size_t t = 0; t < tags.size(); ++t) {
-                        auto result = CreateAnnotatedHyperlink(*rect, positions[t], reference, tags[t], p);
+                        auto result = CreateAnnotatedHyperlink(*rect, positions[t], reference,
+                                                               tagTexts.Intern(tags[t]), p);
                         result->openBracket = wideOpen;
                         result->closeBracket = wideClose;
                         results.push_back(std::move(result));
@@ -215,7 +217,7 @@ bool CPdfDocumentSearch::ReplaceInLinkAnnotations(const std::vector<CPdfReplacem
         // removed rather than written with substitute characters.
         LinkRequest link{
             &request, NormalizeTagText(request.openBracket + request.text + request.closeBracket), {}};
-        WinAnsiFromWide(request.replacement, link.replacement);
+        WinAnsiFromWide(request.replacement.str(), link.replacement);
         if (request.page > 0)
             byPage.AddForPage(links.size(), request.page);
         else

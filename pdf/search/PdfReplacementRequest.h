@@ -2,8 +2,6 @@
 
 #include "pdf/search/PdfSearchResult.h"
 
-#include <string>
-#include <vector>
 
 // A tag's place with the value that replaces its tag.
 class CPdfReplacementRequest : public CPdfTagPlace {
@@ -13,8 +11,8 @@ public:
     // are left out, the link kind and annotations are kept.
     explicit CPdfReplacementRequest(const CPdfSearchResult& result);
 
-    std::wstring replacement;
+    CSharedWText replacement;
     bool isAnnotatedLink = false;
     bool isPlainTextLink = false;
-    std::vector<int> annotationObjects;
+    CInlineInts annotationObjects;
 };

@@ -91,14 +91,15 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
     m_document.IntegrityCheck();
     const int pages = m_document.GetPageCount();
     const int n = static_cast<int>(requests.size());
+    CSharedWTextPool tagTexts;
     for (int k = 0; k < n; ++k) {
         const CPdfSearchRequest& request = requests[static_cast<size_t>(k)];
         if (request.scope != ScopeAll && request.scope != ScopeHyperlinks)
             continue;
         if (request.page != 0 && (request.page < 1 || request.page > pages))
             throw PdfExcpt(kContext, "Invalid text search request - invalid page number");
-        const std::wstring open = WideFromWinAnsi(request.openBracket);
-        const std::wstring close = WideFromWinAnsi(request.closeBracket);
+        const CSharedWText open = WideFromWinAnsi(request.openBracket);
+        const CSharedWText close = WideFromWinAnsi(request.closeBracket);
         const std::wstring delimiters = open + close;
         for (int p = 1; p <= pages; ++p) {
             if (!m_document.GetPage(p))
@@ -157,7 +158,7 @@ bool CPdfDocumentSearch::SearchPlainTextURLs(CPdfSearchResults& results,
                     result->locations.push_back(word.position + positions[t]);
                     result->page = p;
                     result->scope = ScopeHyperlinks;
-                    result->text = tags[t];
+                    result->text = tagTexts.Intern(tags[t]);
                     result->x = word.x;
                     result->y = word.y;
                     result->openBracket = open;

@@ -1,9 +1,30 @@
 #include "pdf/search/TagBranding.h"
 
+#include "pdf/base/FreeMemory.h"
 #include "pdf/search/PdfDocumentSearch.h"
 
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
+
+namespace {
+
+// One shared copy of each value, however many requests take it.
+class CSharedValues {
+public:
+    const CSharedWText& Of(const std::wstring& value)
+    {
+        auto known = m_shared.find(&value);
+        if (known == m_shared.end())
+            known = m_shared.emplace(&value, CSharedWText(value)).first;
+        return known->second;
+    }
+
+private:
+    std::unordered_map<const std::wstring*, CSharedWText> m_shared;
+};
+
+} // namespace
 
 std::vector<CPdfSearchRequest> TagSearchRequests()
 {
@@ -23,6 +44,7 @@ CTagBranding::CTagBranding(IPdfDocumentCallback* callback) : m_document(callback
 bool CTagBranding::Load(const std::string& path)
 {
     m_results.clear();
+    m_replaced = false;
     m_document.Load(path, false);
     return m_document.IsLoaded();
 }
@@ -30,6 +52,7 @@ bool CTagBranding::Load(const std::string& path)
 bool CTagBranding::Search()
 {
     m_results.clear();
+    m_replaced = false; // the results describe the text as it is now
     return CPdfDocumentSearch(m_document).Search(m_results, TagSearchRequests());
 }
 
@@ -37,12 +60,15 @@ std::vector<CPdfReplacementRequest>
 CTagBranding::MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const
 {
     std::vector<CPdfReplacementRequest> requests;
+    if (m_replaced)
+        return requests;
     requests.reserve(values.size());
+    CSharedValues shared;
     for (const auto& [index, value] : values) {
         if (index >= m_results.size() || value == nullptr)
             throw std::logic_error("A replacement refers to a missing search result or value.");
         requests.emplace_back(*m_results[index]);
-        requests.back().replacement = *value;
+        requests.back().replacement = shared.Of(*value);
     }
     return requests;
 }
@@ -52,7 +78,10 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
                            std::vector<std::wstring>* unmatched) const
 {
     std::vector<CPdfReplacementRequest> requests;
+    if (m_replaced)
+        return requests;
     requests.reserve(m_results.size());
+    CSharedValues shared;
     for (const auto& result : m_results) {
         const auto value = valuesByTag.find(result->text);
         if (value == valuesByTag.end()) {
@@ -61,7 +90,7 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
             continue;
         }
         requests.emplace_back(*result);
-        requests.back().replacement = value->second;
+        requests.back().replacement = shared.Of(value->second);
     }
     return requests;
 }
@@ -74,6 +103,11 @@ bool CTagBranding::Brand(std::vector<CPdfReplacementRequest> requests, const std
     if (stop())
         return false;
     m_fallbackUses.clear();
+    m_replaced = true;
+    // Scattered among the document's objects: their pages go back to the
+    // system rather than wait for allocations of their size.
+    CPdfSearchResults().swap(m_results);
+    ReturnFreeMemory();
     CFallbackFontChoice fallback(m_document, m_fallbackChooser);
     CPdfDocumentSearch(m_document).Replace(requests, &fallback);
     // The fallback fonts are complete once every page has drawn its glyphs.

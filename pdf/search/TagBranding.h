@@ -46,20 +46,24 @@ public:
     const CPdfSearchResults& GetResults() const { return m_results; }
 
     // One request for each (result index, value) pair, in the order given.
-    // An index beyond the results is a logic error.
+    // An index beyond the results is a logic error. After a Brand that
+    // began replacing, none: the document holds the replacements already.
     std::vector<CPdfReplacementRequest>
     MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const;
     // One request for each result whose tag text the map gives a value, in
     // result order; the tag texts of the results it gives none are appended
-    // to `unmatched` when asked for.
+    // to `unmatched` when asked for. None after a Brand that began replacing.
     std::vector<CPdfReplacementRequest> MakeRequests(const std::map<std::wstring, std::wstring>& valuesByTag,
                                                      std::vector<std::wstring>* unmatched = nullptr) const;
 
     // Names the producer, replaces, compresses the streams and saves; the
     // target is replaced only once the new file is complete. `cancelled`, if
-    // given, is asked between the steps; false when it said so. The requests
-    // are released once replaced, before the save needs its memory: hand
-    // them over (std::move) rather than copy them.
+    // given, is asked between the steps; false when it said so. The results
+    // go when replacing begins: they describe the text before it, and the
+    // pages' work needs their memory (a book's results are megabytes). The
+    // requests are released once replaced, before the save needs its
+    // memory: hand them over (std::move) rather than copy them. A Brand
+    // after one that began replacing saves the document as it is.
     bool Brand(std::vector<CPdfReplacementRequest> requests, const std::string& outputPath,
                const std::function<bool()>& cancelled = {});
 
@@ -76,6 +80,7 @@ public:
 private:
     CPdfDocument m_document;
     CPdfSearchResults m_results;
+    bool m_replaced = false; // a Brand began replacing
     FallbackFontChooser m_fallbackChooser;
     std::vector<FallbackUse> m_fallbackUses;
 };

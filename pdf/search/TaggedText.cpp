@@ -29,8 +29,8 @@ size_t ItemHolding(const std::vector<TextItem>& items, const std::vector<std::ui
 
 } // namespace
 
-void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
-                   const std::wstring& closeBracket, CPdfSearchResults& results)
+void GetTaggedText(CPdfContentStream& stream, const CSharedWText& openBracket,
+                   const CSharedWText& closeBracket, CResultTextPools& pools, CPdfSearchResults& results)
 {
     stream.SortTextItems();
     const std::wstring& text = stream.GetNormalizedPageText();
@@ -59,11 +59,11 @@ void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
         result->locations.push_back(positions[t]);
         result->page = stream.GetPage();
         result->scope = ScopeTextStreams;
-        result->text = tags[t];
+        result->text = pools.texts.Intern(tags[t]);
         result->openBracket = openBracket;
         result->closeBracket = closeBracket;
-        result->fontResourceName = item.FontResourceName();
-        result->fontName = item.FontName();
+        result->fontResourceName = pools.names.Intern(item.FontResourceName());
+        result->fontName = pools.names.Intern(item.FontName());
         if (item.font)
             result->fontCoversBasicSet = stream.FontCoversBasicSet(*item.font);
         const size_t inner = ItemHolding(items, starts, pos + openBracket.size());

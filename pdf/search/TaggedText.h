@@ -2,11 +2,10 @@
 
 #include "pdf/search/PdfSearchResult.h"
 
-#include <string>
-
 class CPdfContentStream;
 
 // Appends one page-text result per tag in the page's text (reading order,
-// look-alike delimiter characters normalised).
-void GetTaggedText(CPdfContentStream& stream, const std::wstring& openBracket,
-                   const std::wstring& closeBracket, CPdfSearchResults& results);
+// look-alike delimiter characters normalised). The results share the
+// delimiters given and the texts of `pools`.
+void GetTaggedText(CPdfContentStream& stream, const CSharedWText& openBracket,
+                   const CSharedWText& closeBracket, CResultTextPools& pools, CPdfSearchResults& results);

@@ -41,7 +41,7 @@ int ReplaceFontAndBrand(const std::string& input, const std::string& trueType, c
         return -1;
     CPdfFontReplacement replacement(branding.GetDocument(), trueType, metrics);
     for (const auto& result : branding.GetResults()) {
-        if (fontPart.empty() || result->fontName.find(fontPart) != std::string::npos)
+        if (fontPart.empty() || result->fontName.str().find(fontPart) != std::string::npos)
             replacement.ReplaceFont(*result);
     }
     if (!replacement.Finish())

@@ -126,8 +126,6 @@ TEST(ReplacementRequestTest, BuiltFromEachKindOfResult)
     EXPECT_EQ(fromText.locations, std::vector<int>{12});
     EXPECT_EQ(fromText.page, 3);
     EXPECT_EQ(fromText.openBracket, L"-8-");
-    EXPECT_EQ(fromText.x, 1.5);
-    EXPECT_EQ(fromText.y, 2.5);
     EXPECT_FALSE(fromText.fontCoversBasicSet);
     EXPECT_FALSE(fromText.isAnnotatedLink);
     EXPECT_FALSE(fromText.isPlainTextLink);

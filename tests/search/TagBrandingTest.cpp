@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ TEST(TagBranding, SearchesEveryPairAndBrandsTheTagsTheMapNames)
     // the tag a second time.
     EXPECT_EQ(replaced, 4u);
     EXPECT_EQ(unmatched, std::vector<std::wstring>{L"Code"});
+    // One copy of each value and of each tag text, however many take it.
+    EXPECT_TRUE(requests[0].replacement.SharesBlockWith(requests[2].replacement)) << requests[2].replacement;
+    EXPECT_TRUE(requests[0].text.SharesBlockWith(requests[2].text)) << requests[2].text;
+    // Brand began replacing: the results, which describe the text before it, are gone.
+    EXPECT_TRUE(branding.GetResults().empty());
 
     const std::string text = PdfToText(output);
     EXPECT_NE(text.find("Ada Lovelace ada.example 8-Code-8"), std::string::npos) << text;
@@ -66,6 +72,27 @@ TEST(TagBranding, RequestsFollowTheOrderGivenAndRefuseMissingResults)
     EXPECT_EQ(requests[0].replacement, first);
     EXPECT_EQ(requests[1].text, branding.GetResults()[0]->text);
     EXPECT_THROW(branding.MakeRequests({{5, &first}}), std::logic_error);
+}
+
+// Cancelled once it has replaced: the document holds the replacements, and
+// a Brand again saves it as it is.
+TEST(TagBranding, ABrandAfterACancelledOneSavesTheReplacedDocument)
+{
+    ScopedTempDir dir;
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(WriteTaggedPage(dir.File("in.pdf"))));
+    ASSERT_TRUE(branding.Search());
+    const std::map<std::wstring, std::wstring> values{{L"Your Name", L"Ada"}, {L"Site", L"ada.example"}};
+    int asked = 0;
+    EXPECT_FALSE(branding.Brand(branding.MakeRequests(values), dir.File("cancelled.pdf"),
+                                [&asked] { return ++asked > 1; }));
+    EXPECT_EQ(asked, 2); // after naming the producer, then after replacing
+    EXPECT_TRUE(branding.GetResults().empty());
+    EXPECT_TRUE(branding.MakeRequests(values).empty());
+    const std::string output = dir.File("out.pdf");
+    ASSERT_TRUE(branding.Brand(branding.MakeRequests(values), output));
+    EXPECT_NE(PdfToText(output).find("Ada ada.example 8-Code-8"), std::string::npos) << PdfToText(output);
+    EXPECT_EQ(QpdfLinkTargets(output), std::vector<std::string>{"https://shop.example/?id=ada.example"});
 }
 
 // A branded book is no bigger than qpdf's rewrite of it: the strings of the
