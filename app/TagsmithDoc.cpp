@@ -427,6 +427,12 @@ bool CTagsmithDoc::ReplaceAndSave(const FallbackFontChooser& fallbackFonts,
     if (m_branding == nullptr)
         throw std::logic_error("No document is loaded.");
 
+    // A brand cancelled while it replaced let the results go with the
+    // document unchanged: the same search finds them again, in the order
+    // the plan's indices refer to.
+    if (m_branding->SearchNeeded() && !m_branding->Search())
+        return false;
+
     std::vector<CPdfReplacementRequest> requests;
     std::wstring outputPath;
     {

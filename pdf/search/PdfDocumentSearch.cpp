@@ -147,7 +147,7 @@ bool CPdfDocumentSearch::Search(CPdfSearchResults& results, const std::vector<CP
     return true;
 }
 
-void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requests,
+bool CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requests,
                                  IFallbackGlyphs* fallback)
 {
     m_document.IntegrityCheck();
@@ -156,10 +156,12 @@ void CPdfDocumentSearch::Replace(const std::vector<CPdfReplacementRequest>& requ
     size_t invalid = 0;
     if (const char* problem = FirstInvalidRequest(requests, invalid))
         throw PdfExcpt(kCheckContext, problem);
-    ReplaceInTextStreams(requests, fallback);
-    if (m_document.ReportProgress("Replace in text streams", 66)) {
+    const bool stored =
+        ReplaceInTextStreams(requests, fallback) && m_document.ReportProgress("Replace in text streams", 66);
+    if (stored) {
         ReplaceInLinkAnnotations(requests);
         Pages().WriteBackContentStreams();
     }
     Pages().ClearContentCache();
+    return stored;
 }

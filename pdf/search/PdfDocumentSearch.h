@@ -28,8 +28,10 @@ public:
     // Validates the requests, then replaces in page text and link targets
     // and writes the changed page content back. Invalid requests throw
     // before anything changes. Characters of a value that the tag's font
-    // cannot draw are drawn from `fallback` when given (ReplaceText).
-    void Replace(const std::vector<CPdfReplacementRequest>& requests, IFallbackGlyphs* fallback = nullptr);
+    // cannot draw are drawn from `fallback` when given (ReplaceText). True
+    // when the replacements were stored; false when the user cancelled,
+    // with the document as it was.
+    bool Replace(const std::vector<CPdfReplacementRequest>& requests, IFallbackGlyphs* fallback = nullptr);
 
     // Drops page-text results that a plain-text address result repeats.
     void RemoveDuplicateResults(CPdfSearchResults& results);

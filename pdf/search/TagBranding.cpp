@@ -1,6 +1,8 @@
 #include "pdf/search/TagBranding.h"
 
 #include "pdf/base/FreeMemory.h"
+#include "pdf/content/PdfContentStream.h"
+#include "pdf/content/PdfPageContents.h"
 #include "pdf/search/PdfDocumentSearch.h"
 
 #include <stdexcept>
@@ -26,6 +28,12 @@ private:
 
 } // namespace
 
+void CTagBranding::RefuseWhileSearchNeeded() const
+{
+    if (m_resultsReleased)
+        throw std::logic_error("The search results went with a cancelled replacement: search again first.");
+}
+
 std::vector<CPdfSearchRequest> TagSearchRequests()
 {
     std::vector<CPdfSearchRequest> requests;
@@ -45,6 +53,7 @@ bool CTagBranding::Load(const std::string& path)
 {
     m_results.clear();
     m_replaced = false;
+    m_resultsReleased = false;
     m_document.Load(path, false);
     return m_document.IsLoaded();
 }
@@ -53,13 +62,23 @@ bool CTagBranding::Search()
 {
     m_results.clear();
     m_replaced = false; // the results describe the text as it is now
-    return CPdfDocumentSearch(m_document).Search(m_results, TagSearchRequests());
+    if (m_resultsReleased) {
+        // Read as the first search read them: text runs carry over from page
+        // to page, from the state a freshly read document starts in.
+        CPdfPageContents::Of(m_document).ClearContentCache();
+        CPdfContentStream::ResetRunTracking();
+    }
+    if (!CPdfDocumentSearch(m_document).Search(m_results, TagSearchRequests()))
+        return false;
+    m_resultsReleased = false;
+    return true;
 }
 
 std::vector<CPdfReplacementRequest>
 CTagBranding::MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const
 {
     std::vector<CPdfReplacementRequest> requests;
+    RefuseWhileSearchNeeded();
     if (m_replaced)
         return requests;
     requests.reserve(values.size());
@@ -78,6 +97,7 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
                            std::vector<std::wstring>* unmatched) const
 {
     std::vector<CPdfReplacementRequest> requests;
+    RefuseWhileSearchNeeded();
     if (m_replaced)
         return requests;
     requests.reserve(m_results.size());
@@ -103,17 +123,21 @@ bool CTagBranding::Brand(std::vector<CPdfReplacementRequest> requests, const std
     if (stop())
         return false;
     m_fallbackUses.clear();
-    m_replaced = true;
     // Scattered among the document's objects: their pages go back to the
     // system rather than wait for allocations of their size.
     CPdfSearchResults().swap(m_results);
+    m_resultsReleased = !m_replaced;
     ReturnFreeMemory();
     CFallbackFontChoice fallback(m_document, m_fallbackChooser);
-    CPdfDocumentSearch(m_document).Replace(requests, &fallback);
+    const bool replaced = CPdfDocumentSearch(m_document).Replace(requests, &fallback);
     // The fallback fonts are complete once every page has drawn its glyphs.
     fallback.Finish();
     m_fallbackUses = fallback.GetUses();
     std::vector<CPdfReplacementRequest>().swap(requests);
+    if (!replaced)
+        return false; // cancelled, with the text as it was
+    m_replaced = true;
+    m_resultsReleased = false;
     if (stop())
         return false;
     m_document.CompressStreams();

@@ -41,18 +41,26 @@ public:
     // gave no password for a protected file; errors raise PdfExcpt.
     bool Load(const std::string& path);
     // Finds every tag of every delimiter pair: page text, link targets and
-    // addresses written as text. False when cancelled.
+    // addresses written as text. False when cancelled. Each search reads the
+    // pages afresh, so a search of the same text finds the same results in
+    // the same order.
     bool Search();
     const CPdfSearchResults& GetResults() const { return m_results; }
+    // Whether the results went with a Brand whose replacement was cancelled
+    // before it changed the document: Search() finds them again, the same,
+    // before requests can be made.
+    bool SearchNeeded() const { return m_resultsReleased; }
 
     // One request for each (result index, value) pair, in the order given.
-    // An index beyond the results is a logic error. After a Brand that
-    // began replacing, none: the document holds the replacements already.
+    // An index beyond the results is a logic error, and so is asking while
+    // SearchNeeded(). After a Brand that replaced, none: the document holds
+    // the replacements already.
     std::vector<CPdfReplacementRequest>
     MakeRequests(const std::vector<std::pair<std::size_t, const std::wstring*>>& values) const;
     // One request for each result whose tag text the map gives a value, in
     // result order; the tag texts of the results it gives none are appended
-    // to `unmatched` when asked for. None after a Brand that began replacing.
+    // to `unmatched` when asked for. None after a Brand that replaced; a
+    // logic error while SearchNeeded().
     std::vector<CPdfReplacementRequest> MakeRequests(const std::map<std::wstring, std::wstring>& valuesByTag,
                                                      std::vector<std::wstring>* unmatched = nullptr) const;
 
@@ -63,7 +71,9 @@ public:
     // pages' work needs their memory (a book's results are megabytes). The
     // requests are released once replaced, before the save needs its
     // memory: hand them over (std::move) rather than copy them. A Brand
-    // after one that began replacing saves the document as it is.
+    // after one that replaced saves the document as it is; after one
+    // cancelled while replacing, the document is as it was and the results
+    // must be searched for again (SearchNeeded).
     bool Brand(std::vector<CPdfReplacementRequest> requests, const std::string& outputPath,
                const std::function<bool()>& cancelled = {});
 
@@ -78,9 +88,12 @@ public:
     const CPdfDocument& GetDocument() const { return m_document; }
 
 private:
+    void RefuseWhileSearchNeeded() const;
+
     CPdfDocument m_document;
     CPdfSearchResults m_results;
-    bool m_replaced = false; // a Brand began replacing
+    bool m_replaced = false;        // the document holds a Brand's replacements
+    bool m_resultsReleased = false; // let go by a Brand cancelled while replacing
     FallbackFontChooser m_fallbackChooser;
     std::vector<FallbackUse> m_fallbackUses;
 };

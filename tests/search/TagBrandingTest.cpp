@@ -1,5 +1,6 @@
 #include "pdf/search/TagBranding.h"
 #include "pdf/base/PdfExcpt.h"
+#include "pdf/document/PdfDocumentCallback.h"
 #include "support/EbookMakers.h"
 #include "support/PdfMakers.h"
 #include "support/QpdfFixtures.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,47 @@ TEST(TagBranding, ABrandAfterACancelledOneSavesTheReplacedDocument)
     ASSERT_TRUE(branding.Brand(branding.MakeRequests(values), output));
     EXPECT_NE(PdfToText(output).find("Ada ada.example 8-Code-8"), std::string::npos) << PdfToText(output);
     EXPECT_EQ(QpdfLinkTargets(output), std::vector<std::string>{"https://shop.example/?id=ada.example"});
+}
+
+// Cancelled while it replaced: nothing changed, and the results went with
+// the replacement. A search finds them again, and the brand after it gives
+// the file an uncancelled brand gives.
+TEST(TagBranding, ABrandCancelledWhileReplacingLeavesTheTextForANewSearch)
+{
+    struct CancelReplacing : IPdfDocumentCallback {
+        bool cancel = true;
+        bool OnProgress(const char* step, int) override
+        {
+            return !(cancel && std::string(step) == "Applying replacements in text streams");
+        }
+        bool OnPasswordNeeded(CPdfDocument*, std::string&) override { return false; }
+    } callback;
+    ScopedTempDir dir;
+    const std::string input = WriteTaggedPage(dir.File("in.pdf"));
+    const std::map<std::wstring, std::wstring> values{{L"Your Name", L"Ada"}, {L"Site", L"ada.example"}};
+
+    CTagBranding branding(&callback);
+    ASSERT_TRUE(branding.Load(input));
+    ASSERT_TRUE(branding.Search());
+    const size_t found = branding.GetResults().size();
+    EXPECT_FALSE(branding.Brand(branding.MakeRequests(values), dir.File("cancelled.pdf")));
+    EXPECT_TRUE(branding.SearchNeeded());
+    EXPECT_THROW(branding.MakeRequests(values), std::logic_error); // never an empty brand
+    callback.cancel = false;
+    ASSERT_TRUE(branding.Search());
+    EXPECT_FALSE(branding.SearchNeeded());
+    EXPECT_EQ(branding.GetResults().size(), found);
+    const std::string retried = dir.File("retried.pdf");
+    ASSERT_TRUE(branding.Brand(branding.MakeRequests(values), retried));
+
+    CTagBranding direct;
+    ASSERT_TRUE(direct.Load(input));
+    ASSERT_TRUE(direct.Search());
+    const std::string once = dir.File("once.pdf");
+    ASSERT_TRUE(direct.Brand(direct.MakeRequests(values), once));
+    EXPECT_EQ(PdfToText(retried), PdfToText(once));
+    EXPECT_NE(PdfToText(retried).find("Ada ada.example 8-Code-8"), std::string::npos) << PdfToText(retried);
+    EXPECT_EQ(QpdfLinkTargets(retried), std::vector<std::string>{"https://shop.example/?id=ada.example"});
 }
 
 // A branded book is no bigger than qpdf's rewrite of it: the strings of the
