@@ -363,14 +363,23 @@ void ApplyTextChanges(CPdfContentStream& stream)
     };
     // In the items' current order, replacements still pending in the edit
     // order included: the list need not be rearranged for it.
+    std::vector<char> touched(strings.size(), 0); // a replacement made or emptied an item of it
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
             return;
         shown[i] = 1;
+        touched[i] |= static_cast<char>(item.modified);
         if (!item.text.empty() && !item.drawnAsGap)
             place[i + 1] += item.composite ? 4 : 1;
     });
+    // A string no replacement touched keeps its value as it was read; of
+    // those, only the drawings that line closing reads are worked out. A
+    // page has hundreds of strings and a few tags.
+    std::vector<char> walked = LineClosingReads(stream, strings.size());
+    walked.resize(strings.size(), 0);
+    for (size_t i = 0; i < strings.size(); ++i)
+        walked[i] |= touched[i];
     for (size_t i = 0; i < strings.size(); ++i)
         place[i + 1] += place[i];
     std::string values(place.back(), '\0');
@@ -390,7 +399,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
     std::map<size_t, std::string> oldCodes;    // their codes, by string
     stream.ForEachTextItem([&](const TextItem& item) {
         const size_t i = stringOf(item);
-        if (i == strings.size())
+        if (i == strings.size() || !walked[i])
             return;
         const size_t offset = end[i] - place[i];
         if (item.fontSwitched && item.font) {
@@ -500,8 +509,8 @@ void ApplyTextChanges(CPdfContentStream& stream)
     const auto moveOf = [&moves](size_t i) { return i < moves.size() ? moves[i] : 0.0; };
     std::vector<std::string_view> valueOf(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
-        if (!shown[i])
-            continue; // shown without a font: nothing to rebuild it from
+        if (!shown[i] || !touched[i])
+            continue; // shown without a font (nothing to rebuild it from), or unchanged
         valueOf[i] = std::string_view(values).substr(place[i], place[i + 1] - place[i]);
         if (cuts.count(i) || runs.count(i))
             continue; // written with its moves or font switches below
