@@ -152,6 +152,43 @@ public:
         for (const std::uint32_t index : m_editOrder->items)
             visit(m_textItems[index]);
     }
+    // Visits the items of the strings marked in `strings` (by show index)
+    // in their current order, as ForEachTextItem reaches them. While the
+    // items stand as the page showed them, with a replacement's pending
+    // in the edit order, the items of other strings are not read: a page
+    // has thousands of items and a few changed strings.
+    template <class Visit> void ForEachTextItemOf(const std::vector<char>& strings, Visit&& visit) const
+    {
+        const auto marked = [&strings](const TextItem& item) {
+            return item.showIndex >= 0 && static_cast<size_t>(item.showIndex) < strings.size() &&
+                   strings[static_cast<size_t>(item.showIndex)];
+        };
+        if (!m_editOrder || !m_itemsInShowOrder || m_stringFirstItem.size() != strings.size()) {
+            ForEachTextItem([&](const TextItem& item) {
+                if (marked(item))
+                    visit(item);
+            });
+            return;
+        }
+        // Items the page showed keep their ascending numbers in the order;
+        // those a replacement made come after them in the list.
+        size_t string = 0;
+        const size_t count = m_stringFirstItem.size();
+        for (const std::uint32_t index : m_editOrder->items) {
+            if (index >= m_shownItems) {
+                if (marked(m_textItems[index]))
+                    visit(m_textItems[index]);
+                continue;
+            }
+            while (string + 1 < count && m_stringFirstItem[string + 1] <= index)
+                ++string;
+            if (strings[string])
+                visit(m_textItems[index]);
+        }
+    }
+    // Marks (by show index, `count` of them) the strings a replacement
+    // made or emptied items of.
+    std::vector<char> TouchedStrings(size_t count) const;
     // Replacements insert items in the middle of the list, tens of them on
     // a book's page: they go into this light order of item numbers, and the
     // list is rearranged once, when it is next read.
@@ -326,6 +363,11 @@ private:
     };
     TextPen m_pen;
     mutable std::unique_ptr<TextEditOrder> m_editOrder;
+    // The first item of each shown string, by show index, and how many
+    // items the page showed; valid while the items stand in that order.
+    std::vector<std::uint32_t> m_stringFirstItem;
+    size_t m_shownItems = 0;
+    mutable bool m_itemsInShowOrder = false;
     bool m_textChanged = false;
     bool m_textSorted = false;
     bool m_sortReordered = false;

@@ -363,19 +363,18 @@ void ApplyTextChanges(CPdfContentStream& stream)
     };
     // In the items' current order, replacements still pending in the edit
     // order included: the list need not be rearranged for it.
-    std::vector<char> touched(strings.size(), 0); // a replacement made or emptied an item of it
-    stream.ForEachTextItem([&](const TextItem& item) {
+    // A string no replacement touched keeps its value as it was read; of
+    // those, only the drawings that line closing reads are worked out. A
+    // page has hundreds of strings and a few tags.
+    const std::vector<char> touched = stream.TouchedStrings(strings.size());
+    stream.ForEachTextItemOf(touched, [&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
             return;
         shown[i] = 1;
-        touched[i] |= static_cast<char>(item.modified);
         if (!item.text.empty() && !item.drawnAsGap)
             place[i + 1] += item.composite ? 4 : 1;
     });
-    // A string no replacement touched keeps its value as it was read; of
-    // those, only the drawings that line closing reads are worked out. A
-    // page has hundreds of strings and a few tags.
     std::vector<char> walked = LineClosingReads(stream, strings.size());
     walked.resize(strings.size(), 0);
     for (size_t i = 0; i < strings.size(); ++i)
@@ -397,10 +396,21 @@ void ApplyTextChanges(CPdfContentStream& stream)
     std::u16string longText;
     std::vector<const TextItem*> switchedFrom; // emptied items the new ones stand in for
     std::map<size_t, std::string> oldCodes;    // their codes, by string
-    stream.ForEachTextItem([&](const TextItem& item) {
+    stream.ForEachTextItemOf(walked, [&](const TextItem& item) {
         const size_t i = stringOf(item);
-        if (i == strings.size() || !walked[i])
+        if (i == strings.size())
             return;
+        if (!touched[i]) {
+            // Only its drawing: a string no replacement touched has no
+            // item in another font or drawn as a move.
+            if (item.text.empty())
+                return;
+            StringDrawing& drawing = drawings[i];
+            if (!drawing.firstDrawn)
+                drawing.firstDrawn = &item;
+            drawing.advance += item.x2 - item.x;
+            return;
+        }
         const size_t offset = end[i] - place[i];
         if (item.fontSwitched && item.font) {
             SwitchRun* run = openRun(i);
