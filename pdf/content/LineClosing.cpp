@@ -44,7 +44,8 @@ bool DrawsOn(const ShownStringPlacement& placement, const ShownStringPlacement* 
     return !placement.positioned && before && before->textObject == placement.textObject;
 }
 
-bool OnChangedLine(const std::vector<CPdfContentStream::LineShift>& shifts, const ShownStringPlacement& placement)
+bool OnChangedLine(const std::vector<CPdfContentStream::LineShift>& shifts,
+                   const ShownStringPlacement& placement)
 {
     for (const CPdfContentStream::LineShift& shift : shifts) {
         if (OnLine(shift, placement))

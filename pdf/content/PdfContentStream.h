@@ -8,6 +8,7 @@
 #include "pdf/content/TextItem.h"
 #include "pdf/objects/PdfObject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -163,27 +164,51 @@ public:
             return item.showIndex >= 0 && static_cast<size_t>(item.showIndex) < strings.size() &&
                    strings[static_cast<size_t>(item.showIndex)];
         };
-        if (!m_editOrder || !m_itemsInShowOrder || m_stringFirstItem.size() != strings.size()) {
+        if (!m_editOrder || !m_itemsInShowOrder || m_stringFirstItem.empty() ||
+            m_stringFirstItem.size() != strings.size()) {
             ForEachTextItem([&](const TextItem& item) {
                 if (marked(item))
                     visit(item);
             });
             return;
         }
-        // Items the page showed keep their ascending numbers in the order;
-        // those a replacement made come after them in the list.
-        size_t string = 0;
+        // The order holds runs of consecutive items the page showed, with
+        // the few a replacement made (numbered after them) between: a run
+        // is visited string by string.
+        const std::vector<std::uint32_t>& order = m_editOrder->items;
+        const size_t shown = m_shownItems;
         const size_t count = m_stringFirstItem.size();
-        for (const std::uint32_t index : m_editOrder->items) {
-            if (index >= m_shownItems) {
-                if (marked(m_textItems[index]))
-                    visit(m_textItems[index]);
+        size_t string = 0;
+        for (size_t k = 0; k < order.size();) {
+            const size_t first = order[k];
+            if (first >= shown) {
+                if (marked(m_textItems[first]))
+                    visit(m_textItems[first]);
+                ++k;
                 continue;
             }
-            while (string + 1 < count && m_stringFirstItem[string + 1] <= index)
-                ++string;
-            if (strings[string])
-                visit(m_textItems[index]);
+            size_t end = k + 1;
+            while (end < order.size() && order[end] == order[end - 1] + 1 && order[end] < shown)
+                ++end;
+            const size_t last = first + (end - k); // the run's items are [first, last)
+            k = end;
+            // The strings are in ascending order of their first items; a run
+            // may start behind the one met last.
+            while (string > 0 && m_stringFirstItem[string] > first)
+                --string;
+            for (size_t at = first; at < last;) {
+                while (string + 1 < count && m_stringFirstItem[string + 1] <= at)
+                    ++string;
+                const size_t stringEnd =
+                    string + 1 < count ? std::min<size_t>(m_stringFirstItem[string + 1], last) : last;
+                if (strings[string]) {
+                    for (size_t i = at; i < stringEnd; ++i)
+                        visit(m_textItems[i]);
+                }
+                if (stringEnd <= at)
+                    break; // cannot happen with ascending first items; never loop
+                at = stringEnd;
+            }
         }
     }
     // Marks (by show index, `count` of them) the strings a replacement

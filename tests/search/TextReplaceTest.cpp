@@ -283,10 +283,11 @@ TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
 {
     ScopedTempDir dir;
     CPdfDocument document;
-    document.Load(WriteHandMadePdf(dir.File("forms.pdf"),
-                                   {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
-                                              "<48 65 6c 6C 6f> Tj () Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
-                                              "<62792d382d4e616d652d382d> Tj ET"}}}));
+    document.Load(
+        WriteHandMadePdf(dir.File("forms.pdf"),
+                         {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
+                                    "<48 65 6c 6C 6f> Tj () Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
+                                    "<62792d382d4e616d652d382d> Tj ET"}}}));
     CPdfSearchResults results;
     ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 2u);
