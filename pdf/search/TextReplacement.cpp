@@ -31,10 +31,16 @@ std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
 {
     if (code == 0)
         return 0;
-    std::u16string text;
-    width = ContentFontAccess::Decode(font, code, text).width;
+    if (font.IsCIDFont()) {
+        std::u16string text;
+        width = ContentFontAccess::Decode(font, code, text).width;
+        return code;
+    }
+    // A simple font's advance is its width table entry (what Decode gives,
+    // without decoding the text: every letter of every value asks).
+    width = font.GetCharWidth(code);
     const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
-    if (embedded && !font.IsCIDFont() && (width == 0 || !font.ProgramHasGlyph(code)))
+    if (embedded && (width == 0 || !font.ProgramHasGlyph(code)))
         return 0;
     return code;
 }
