@@ -396,6 +396,12 @@ void ApplyTextChanges(CPdfContentStream& stream)
     std::u16string longText;
     std::vector<const TextItem*> switchedFrom; // emptied items the new ones stand in for
     std::map<size_t, std::string> oldCodes;    // their codes, by string
+    const auto draw = [&drawings](size_t i, const TextItem& item) {
+        StringDrawing& drawing = drawings[i];
+        if (!drawing.firstDrawn)
+            drawing.firstDrawn = &item;
+        drawing.advance += item.x2 - item.x;
+    };
     stream.ForEachTextItemOf(walked, [&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
@@ -403,12 +409,8 @@ void ApplyTextChanges(CPdfContentStream& stream)
         if (!touched[i]) {
             // Only its drawing: a string no replacement touched has no
             // item in another font or drawn as a move.
-            if (item.text.empty())
-                return;
-            StringDrawing& drawing = drawings[i];
-            if (!drawing.firstDrawn)
-                drawing.firstDrawn = &item;
-            drawing.advance += item.x2 - item.x;
+            if (!item.text.empty())
+                draw(i, item);
             return;
         }
         const size_t offset = end[i] - place[i];
@@ -441,10 +443,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
         }
         if (item.text.empty())
             return;
-        StringDrawing& drawing = drawings[i];
-        if (!drawing.firstDrawn)
-            drawing.firstDrawn = &item;
-        drawing.advance += item.x2 - item.x;
+        draw(i, item);
         if (item.drawnAsGap) {
             // A replacement's move carries its width in thousandths as its code.
             gaps.emplace_back(i, Cut{offset, item.code ? static_cast<int>(item.code) : kGapThousandths});
