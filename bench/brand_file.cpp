@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
         last = now;
     };
     try {
-        CTagBranding branding;
+        auto owned = std::make_unique<CTagBranding>();
+        CTagBranding& branding = *owned;
         if (!branding.Load(argv[1]))
             return 1;
         step("load");
@@ -85,6 +87,8 @@ int main(int argc, char** argv)
         branding.Brand(std::move(requests), argv[2]);
         step("brand");
         std::printf("%zu tags replaced\n", replaced);
+        owned.reset();
+        step("close");
     } catch (const PdfExcpt& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

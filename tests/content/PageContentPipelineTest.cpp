@@ -5,6 +5,7 @@
 #include "pdf/content/TaskThread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -99,6 +100,32 @@ TEST(TaskThreadTest, DroppedAndLeftOverTasksNeverRunAndDestructionDoesNotWait)
     }
     EXPECT_GE(ran.load(), 2);
     EXPECT_LE(ran.load(), 12);
+}
+
+TEST(TaskThreadTest, AProcessHeldToOneProcessorRunsTasksInTheCaller)
+{
+    // The affinity mask, not the processors online, decides: a worker
+    // watching for tasks would take the one processor from the caller.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &saved))
+        ++first;
+    ASSERT_LT(first, CPU_SETSIZE);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::thread::id ranOn;
+    {
+        CTaskThread worker;
+        worker.Submit([&ranOn] {
+                  ranOn = std::this_thread::get_id();
+                  return 0;
+              }).Get();
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(PageContentPipelineTest, PagesCompressedBehindComeBackByPageWithTheirContent)
