@@ -29,6 +29,31 @@ bool InOneClosedRange(const CPdfContentStream& stream, int a, int b)
     return false;
 }
 
+bool WidthChanged(const std::vector<CPdfContentStream::LineShift>& shifts)
+{
+    bool changed = false;
+    for (const CPdfContentStream::LineShift& shift : shifts)
+        changed = changed || std::fabs(shift.delta) > kNegligible;
+    return changed;
+}
+
+// Whether a string starts where the one before it ends, moved by the TJ
+// numbers between them, rather than where a move placed it.
+bool DrawsOn(const ShownStringPlacement& placement, const ShownStringPlacement* before)
+{
+    return !placement.positioned && before && before->textObject == placement.textObject;
+}
+
+bool OnChangedLine(const std::vector<CPdfContentStream::LineShift>& shifts,
+                   const ShownStringPlacement& placement)
+{
+    for (const CPdfContentStream::LineShift& shift : shifts) {
+        if (OnLine(shift, placement))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 double TrueAlong(const CPdfContentStream& stream, const TextItem& item)
@@ -42,10 +67,7 @@ std::vector<double> LineClosingMoves(const CPdfContentStream& stream,
                                      const std::vector<StringDrawing>& drawings)
 {
     const std::vector<CPdfContentStream::LineShift>& shifts = stream.GetLineShifts();
-    bool widthChanged = false;
-    for (const CPdfContentStream::LineShift& shift : shifts)
-        widthChanged = widthChanged || std::fabs(shift.delta) > kNegligible;
-    if (!widthChanged)
+    if (!WidthChanged(shifts))
         return {};
     std::vector<double> moves(drawings.size(), 0.0);
     // Where each string now starts and ends along its baseline, string after
@@ -59,8 +81,7 @@ std::vector<double> LineClosingMoves(const CPdfContentStream& stream,
         if (!placement)
             break;
         double start = placement->StartAlong();
-        const bool drawsOn = !placement->positioned && before && before->textObject == placement->textObject;
-        if (drawsOn) {
+        if (DrawsOn(*placement, before)) {
             const double numbers = InOneClosedRange(stream, static_cast<int>(i) - 1, static_cast<int>(i))
                                        ? 0.0
                                        : placement->StartAlong() - before->EndAlong();
@@ -90,4 +111,25 @@ std::vector<double> LineClosingMoves(const CPdfContentStream& stream,
         beforeEnd = start + drawing.advance;
     }
     return moves;
+}
+
+std::vector<char> LineClosingReads(const CPdfContentStream& stream, size_t count)
+{
+    const std::vector<CPdfContentStream::LineShift>& shifts = stream.GetLineShifts();
+    if (!WidthChanged(shifts))
+        return {};
+    // A string on a changed line needs its own start, and the start of a
+    // string that draws on needs the one before it, back to a placed one.
+    std::vector<char> reads(count, 0);
+    size_t placed = 0;
+    while (placed < count && stream.GetPlacement(static_cast<int>(placed)))
+        ++placed;
+    for (size_t i = 0; i < placed; ++i)
+        reads[i] = OnChangedLine(shifts, *stream.GetPlacement(static_cast<int>(i))) ? 1 : 0;
+    for (size_t i = placed; i-- > 1;) {
+        if (reads[i] &&
+            DrawsOn(*stream.GetPlacement(static_cast<int>(i)), stream.GetPlacement(static_cast<int>(i) - 1)))
+            reads[i - 1] = 1;
+    }
+    return reads;
 }

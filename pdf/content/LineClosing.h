@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CPdfContentStream;
@@ -21,6 +22,11 @@ struct StringDrawing {
 // replacement changed a width.
 std::vector<double> LineClosingMoves(const CPdfContentStream& stream,
                                      const std::vector<StringDrawing>& drawings);
+// Which of the first `count` shown strings LineClosingMoves reads the
+// drawings of: those on a line whose width changed, and those the strings
+// it reads draw on from. The moves of the others do not depend on their
+// drawings. Empty when it reads none.
+std::vector<char> LineClosingReads(const CPdfContentStream& stream, size_t count);
 
 // Where an item begins along its baseline, true to the page: its string's
 // start plus its distance from the string's first item (item positions

@@ -241,6 +241,8 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     m_itemTexts.clear();
     m_closedMoves.clear();
     m_placements.clear();
+    m_stringFirstItem.clear();
+    m_itemsInShowOrder = false;
     m_lineShifts.clear();
     m_textObjects = 0;
     m_movedSinceShow = false;
@@ -278,5 +280,7 @@ void CPdfContentStream::ProcessedContent(CPdfDocument& document)
     }
     m_state.reset();
     m_savedStates.clear();
+    m_shownItems = m_textItems.size();
+    m_itemsInShowOrder = true;
     document.GetWorkMeter().Spend(kProcessContext, PdfBudget::Kind::ContentTextItems, m_textItems.size());
 }

@@ -19,6 +19,7 @@ std::vector<TextItem>& CPdfContentStream::GetTextItems()
 {
     ApplyEditOrder();
     ItemsMayChange(); // the caller may change them
+    m_itemsInShowOrder = false;
     return m_textItems;
 }
 
@@ -34,6 +35,7 @@ std::vector<TextItem> CPdfContentStream::ReleaseTextItems()
     items.clear();
     m_textItems.clear();
     m_editOrder.reset();
+    m_itemsInShowOrder = false;
     ItemsMayChange();
     return items;
 }
@@ -49,12 +51,37 @@ void CPdfContentStream::ApplyEditOrder() const
 {
     if (!m_editOrder)
         return;
+    m_itemsInShowOrder = false;
     std::vector<TextItem> ordered;
     ordered.reserve(m_editOrder->items.size());
     for (const std::uint32_t index : m_editOrder->items)
         ordered.push_back(std::move(m_textItems[index]));
     m_textItems = std::move(ordered);
     m_editOrder.reset();
+}
+
+std::vector<char> CPdfContentStream::TouchedStrings(size_t count) const
+{
+    std::vector<char> touched(count, 0);
+    const auto mark = [&touched](const TextItem& item) {
+        if (item.modified && item.showIndex >= 0 && static_cast<size_t>(item.showIndex) < touched.size())
+            touched[static_cast<size_t>(item.showIndex)] = 1;
+    };
+    if (!m_editOrder || !m_itemsInShowOrder) {
+        for (const TextItem& item : m_textItems)
+            mark(item);
+        return touched;
+    }
+    // The items a replacement made, and those it emptied, which it marked
+    // as removed in the order.
+    for (size_t i = m_shownItems; i < m_textItems.size(); ++i)
+        mark(m_textItems[i]);
+    const std::vector<wchar_t>& chars = m_editOrder->chars;
+    for (size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k] == TextEditOrder::kRemoved && m_editOrder->items[k] < m_shownItems)
+            mark(m_textItems[m_editOrder->items[k]]);
+    }
+    return touched;
 }
 
 CPdfOperator* CPdfContentStream::GetOperator(int index) const

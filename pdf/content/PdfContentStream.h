@@ -8,6 +8,7 @@
 #include "pdf/content/TextItem.h"
 #include "pdf/objects/PdfObject.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -152,6 +153,67 @@ public:
         for (const std::uint32_t index : m_editOrder->items)
             visit(m_textItems[index]);
     }
+    // Visits the items of the strings marked in `strings` (by show index)
+    // in their current order, as ForEachTextItem reaches them. While the
+    // items stand as the page showed them, with a replacement's pending
+    // in the edit order, the items of other strings are not read: a page
+    // has thousands of items and a few changed strings.
+    template <class Visit> void ForEachTextItemOf(const std::vector<char>& strings, Visit&& visit) const
+    {
+        const auto marked = [&strings](const TextItem& item) {
+            return item.showIndex >= 0 && static_cast<size_t>(item.showIndex) < strings.size() &&
+                   strings[static_cast<size_t>(item.showIndex)];
+        };
+        if (!m_editOrder || !m_itemsInShowOrder || m_stringFirstItem.empty() ||
+            m_stringFirstItem.size() != strings.size()) {
+            ForEachTextItem([&](const TextItem& item) {
+                if (marked(item))
+                    visit(item);
+            });
+            return;
+        }
+        // The order holds runs of consecutive items the page showed, with
+        // the few a replacement made (numbered after them) between: a run
+        // is visited string by string.
+        const std::vector<std::uint32_t>& order = m_editOrder->items;
+        const size_t shown = m_shownItems;
+        const size_t count = m_stringFirstItem.size();
+        size_t string = 0;
+        for (size_t k = 0; k < order.size();) {
+            const size_t first = order[k];
+            if (first >= shown) {
+                if (marked(m_textItems[first]))
+                    visit(m_textItems[first]);
+                ++k;
+                continue;
+            }
+            size_t end = k + 1;
+            while (end < order.size() && order[end] == order[end - 1] + 1 && order[end] < shown)
+                ++end;
+            const size_t last = first + (end - k); // the run's items are [first, last)
+            k = end;
+            // The strings are in ascending order of their first items; a run
+            // may start behind the one met last.
+            while (string > 0 && m_stringFirstItem[string] > first)
+                --string;
+            for (size_t at = first; at < last;) {
+                while (string + 1 < count && m_stringFirstItem[string + 1] <= at)
+                    ++string;
+                const size_t stringEnd =
+                    string + 1 < count ? std::min<size_t>(m_stringFirstItem[string + 1], last) : last;
+                if (strings[string]) {
+                    for (size_t i = at; i < stringEnd; ++i)
+                        visit(m_textItems[i]);
+                }
+                if (stringEnd <= at)
+                    break; // cannot happen with ascending first items; never loop
+                at = stringEnd;
+            }
+        }
+    }
+    // Marks (by show index, `count` of them) the strings a replacement
+    // made or emptied items of.
+    std::vector<char> TouchedStrings(size_t count) const;
     // Replacements insert items in the middle of the list, tens of them on
     // a book's page: they go into this light order of item numbers, and the
     // list is rearranged once, when it is next read.
@@ -326,6 +388,11 @@ private:
     };
     TextPen m_pen;
     mutable std::unique_ptr<TextEditOrder> m_editOrder;
+    // The first item of each shown string, by show index, and how many
+    // items the page showed; valid while the items stand in that order.
+    std::vector<std::uint32_t> m_stringFirstItem;
+    size_t m_shownItems = 0;
+    mutable bool m_itemsInShowOrder = false;
     bool m_textChanged = false;
     bool m_textSorted = false;
     bool m_sortReordered = false;

@@ -86,6 +86,7 @@ void CPdfContentStream::SortTextItems()
         return; // nothing moves: the page text read already stays
     m_normalizedTextCurrent = false;
     m_sortReordered = true;
+    m_itemsInShowOrder = false;
     // Apply the order in place, cycle by cycle: no second list of items.
     std::vector<bool> placed(order.size(), false);
     for (size_t start = 0; start < order.size(); ++start) {

@@ -170,6 +170,7 @@ void CPdfContentStream::ShowString(CPdfString& string)
 {
     CPdfFont* font = m_state->font;
     ShownStringPlacement& placement = m_placements.emplace_back();
+    m_stringFirstItem.push_back(static_cast<std::uint32_t>(m_textItems.size()));
     placement.textObject = m_textObjects;
     placement.positioned = m_movedSinceShow;
     m_movedSinceShow = false;

@@ -224,6 +224,10 @@ void CPdfPageContents::ForgetReplacementFont(int page, int location, const std::
 
 CPdfFont* CPdfPageContents::GetReplacementFont(int page, int location, const std::wstring& text) const
 {
+    // Asked once per tag: without a font job there is nothing to look up,
+    // and the key would copy the tag.
+    if (m_replacementFonts.empty())
+        return nullptr;
     const auto found = m_replacementFonts.find({page, location, text});
     return found == m_replacementFonts.end() ? nullptr : found->second;
 }

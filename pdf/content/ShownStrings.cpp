@@ -363,7 +363,11 @@ void ApplyTextChanges(CPdfContentStream& stream)
     };
     // In the items' current order, replacements still pending in the edit
     // order included: the list need not be rearranged for it.
-    stream.ForEachTextItem([&](const TextItem& item) {
+    // A string no replacement touched keeps its value as it was read; of
+    // those, only the drawings that line closing reads are worked out. A
+    // page has hundreds of strings and a few tags.
+    const std::vector<char> touched = stream.TouchedStrings(strings.size());
+    stream.ForEachTextItemOf(touched, [&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
             return;
@@ -371,6 +375,10 @@ void ApplyTextChanges(CPdfContentStream& stream)
         if (!item.text.empty() && !item.drawnAsGap)
             place[i + 1] += item.composite ? 4 : 1;
     });
+    std::vector<char> walked = LineClosingReads(stream, strings.size());
+    walked.resize(strings.size(), 0);
+    for (size_t i = 0; i < strings.size(); ++i)
+        walked[i] |= touched[i];
     for (size_t i = 0; i < strings.size(); ++i)
         place[i + 1] += place[i];
     std::string values(place.back(), '\0');
@@ -388,10 +396,23 @@ void ApplyTextChanges(CPdfContentStream& stream)
     std::u16string longText;
     std::vector<const TextItem*> switchedFrom; // emptied items the new ones stand in for
     std::map<size_t, std::string> oldCodes;    // their codes, by string
-    stream.ForEachTextItem([&](const TextItem& item) {
+    const auto draw = [&drawings](size_t i, const TextItem& item) {
+        StringDrawing& drawing = drawings[i];
+        if (!drawing.firstDrawn)
+            drawing.firstDrawn = &item;
+        drawing.advance += item.x2 - item.x;
+    };
+    stream.ForEachTextItemOf(walked, [&](const TextItem& item) {
         const size_t i = stringOf(item);
         if (i == strings.size())
             return;
+        if (!touched[i]) {
+            // Only its drawing: a string no replacement touched has no
+            // item in another font or drawn as a move.
+            if (!item.text.empty())
+                draw(i, item);
+            return;
+        }
         const size_t offset = end[i] - place[i];
         if (item.fontSwitched && item.font) {
             SwitchRun* run = openRun(i);
@@ -422,10 +443,7 @@ void ApplyTextChanges(CPdfContentStream& stream)
         }
         if (item.text.empty())
             return;
-        StringDrawing& drawing = drawings[i];
-        if (!drawing.firstDrawn)
-            drawing.firstDrawn = &item;
-        drawing.advance += item.x2 - item.x;
+        draw(i, item);
         if (item.drawnAsGap) {
             // A replacement's move carries its width in thousandths as its code.
             gaps.emplace_back(i, Cut{offset, item.code ? static_cast<int>(item.code) : kGapThousandths});
@@ -500,8 +518,8 @@ void ApplyTextChanges(CPdfContentStream& stream)
     const auto moveOf = [&moves](size_t i) { return i < moves.size() ? moves[i] : 0.0; };
     std::vector<std::string_view> valueOf(strings.size());
     for (size_t i = 0; i < strings.size(); ++i) {
-        if (!shown[i])
-            continue; // shown without a font: nothing to rebuild it from
+        if (!shown[i] || !touched[i])
+            continue; // shown without a font (nothing to rebuild it from), or unchanged
         valueOf[i] = std::string_view(values).substr(place[i], place[i + 1] - place[i]);
         if (cuts.count(i) || runs.count(i))
             continue; // written with its moves or font switches below

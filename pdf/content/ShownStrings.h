@@ -14,10 +14,11 @@ std::vector<CPdfString*> CollectShownStrings(CPdfContentStream& stream);
 // size: a word space of common fonts.
 inline constexpr int kGapThousandths = 250;
 
-// Rebuilds every shown string from its text items: composite codes as four
-// upper-case hex digits, simple codes as bytes; replaced characters carry
-// their new codes, removed ones are left out. A string whose codes stay is
-// left as it was read; a changed one, and the parts it is cut into, are
+// Rebuilds the shown strings a replacement made or emptied items of from
+// their text items: composite codes as four upper-case hex digits, simple
+// codes as bytes; replaced characters carry their new codes, removed ones
+// are left out. Every other string, and one whose codes stay, is left as
+// it was read; a changed one, and the parts it is cut into, are
 // written in its form (literal or hex). A space drawn as a move cuts
 // its string, the move written as a TJ number between the parts (a Tj
 // becomes a TJ; a ' or " becomes T* and a TJ). The moves of a TJ array

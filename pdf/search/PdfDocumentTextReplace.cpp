@@ -49,6 +49,7 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
         CPdfContentStream* stream = Pages().GetPageContentStream(p);
         if (!stream)
             continue;
+        ReplacementCodes codes; // no longer than the page's stream and its fonts
         for (const size_t k : onPage) {
             const CPdfReplacementRequest& request = requests[k];
             const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
@@ -59,8 +60,9 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
             CPdfFont* font = Pages().GetReplacementFont(p, location, oldText);
             if (fallback)
                 fallback->BeginTag(request.text);
-            const ReplacementRect rect = ReplaceText(*stream, oldText, request.replacement,
-                                                     &m_document.GetWarningSink(), location, font, fallback);
+            const ReplacementRect rect =
+                ReplaceText(*stream, oldText, request.replacement, &m_document.GetWarningSink(), location,
+                            font, fallback, &codes);
             if (!rect.IsEmpty())
                 AdjustUnderlines(*stream, rect);
             AdjustLinkRectangles(m_document, p, rect);

@@ -31,17 +31,26 @@ std::uint32_t UsableCode(CPdfFont& font, std::uint32_t code, double& width)
 {
     if (code == 0)
         return 0;
-    std::u16string text;
-    width = ContentFontAccess::Decode(font, code, text).width;
+    if (font.IsCIDFont()) {
+        std::u16string text;
+        width = ContentFontAccess::Decode(font, code, text).width;
+        return code;
+    }
+    // A simple font's advance is its width table entry (what Decode gives,
+    // without decoding the text: every letter of every value asks).
+    width = font.GetCharWidth(code);
     const bool embedded = font.GetEmbeddedFontFile().GetNumber() != -1;
-    if (embedded && !font.IsCIDFont() && (width == 0 || !font.ProgramHasGlyph(code)))
+    if (embedded && (width == 0 || !font.ProgramHasGlyph(code)))
         return 0;
     return code;
 }
 
-// The code that shows c in the font, 0 when there is none.
-std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width)
+// The code that shows c in the font, 0 when there is none; remembered in
+// `codes` when given.
+std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width, ReplacementCodes* codes)
 {
+    if (codes && !font.IsCIDFont())
+        return codes->CodeFor(font, c, width);
     return UsableCode(font, ContentFontAccess::CodeForUnicode(font, static_cast<std::uint32_t>(c)), width);
 }
 
@@ -58,15 +67,16 @@ constexpr Ligature kLigatures[] = {{L"ffi", 0xFB03}, {L"ffl", 0xFB04}, {L"ff", 0
 // lacks is drawn with another white-space glyph it has (one producer's
 // space reads as a tab); a letter a subset font holds only inside a
 // ligature glyph ("f" of "fi") is drawn with that glyph.
-std::uint32_t EncodeAt(CPdfFont& font, std::wstring_view text, size_t at, size_t& taken, double& width)
+std::uint32_t EncodeAt(CPdfFont& font, std::wstring_view text, size_t at, size_t& taken, double& width,
+                       ReplacementCodes* codes)
 {
     taken = 1;
     const wchar_t c = text[at];
-    if (const std::uint32_t code = CodeFor(font, c, width))
+    if (const std::uint32_t code = CodeFor(font, c, width, codes))
         return code;
     if (IsWhiteSpaceUnit(c)) {
         for (const wchar_t other : {L' ', L'\x00A0', L'\t'}) {
-            if (const std::uint32_t code = other != c ? CodeFor(font, other, width) : 0)
+            if (const std::uint32_t code = other != c ? CodeFor(font, other, width, codes) : 0)
                 return code;
         }
         return 0;
@@ -74,7 +84,7 @@ std::uint32_t EncodeAt(CPdfFont& font, std::wstring_view text, size_t at, size_t
     for (const Ligature& ligature : kLigatures) {
         if (text.substr(at, ligature.letters.size()) != ligature.letters)
             continue;
-        std::uint32_t code = CodeFor(font, static_cast<wchar_t>(ligature.unicode), width);
+        std::uint32_t code = CodeFor(font, static_cast<wchar_t>(ligature.unicode), width, codes);
         if (code == 0) {
             std::uint32_t letters[3];
             for (size_t i = 0; i < ligature.letters.size(); ++i)
@@ -152,7 +162,7 @@ bool EntryAtPosition(const TextEditOrder& order, int position, size_t& entry, bo
 // without letters; the tag's name is in the text font.
 const TextItem& CarrierItem(const CPdfContentStream& stream, const std::vector<TextItem>& items,
                             const TextEditOrder& order, const std::vector<size_t>& match,
-                            const std::wstring& newText)
+                            const std::wstring& newText, ReplacementCodes* codes)
 {
     const TextItem& first = items[order.items[match.front()]];
     size_t letter = 0;
@@ -163,7 +173,7 @@ const TextItem& CarrierItem(const CPdfContentStream& stream, const std::vector<T
     auto draws = [&](const TextItem& item) {
         size_t taken = 1;
         double width = 0.0;
-        return item.font && EncodeAt(*item.font, newText, letter, taken, width) != 0;
+        return item.font && EncodeAt(*item.font, newText, letter, taken, width, codes) != 0;
     };
     if (draws(first))
         return first;
@@ -275,13 +285,13 @@ int GapThousandths(const CPdfContentStream& stream, const TextEditOrder& order,
 // font draws is drawn from `fallback` when it has it, switched likewise.
 ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& match,
                         const std::wstring& newText, CPdfFont* font, IPdfWarningSink* warnings,
-                        IFallbackGlyphs* fallback)
+                        IFallbackGlyphs* fallback, ReplacementCodes* codes)
 {
     ReplacementRect rect;
     TextEditOrder& order = stream.GetEditOrder();
     std::vector<TextItem>& items = stream.GetTextItemsInEdit();
     const TextItem first = items[order.items[match.front()]];
-    TextItem carrier = font ? first : CarrierItem(stream, items, order, match, newText);
+    TextItem carrier = font ? first : CarrierItem(stream, items, order, match, newText, codes);
     if (font) {
         carrier.font = font;
         carrier.composite = false;
@@ -309,7 +319,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     for (size_t at = 0; at < newText.size();) {
         double width = 0.0;
         size_t taken = 1;
-        std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width) : 0;
+        std::uint32_t code = carrier.font ? EncodeAt(*carrier.font, newText, at, taken, width, codes) : 0;
         if (code != 0)
             GiveStandardWidth(stream, *carrier.font, code, width); // when the producer gave it none
         const bool gap = code == 0 && IsWhiteSpaceUnit(newText[at]) && carrier.font;
@@ -326,7 +336,7 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
         if (fallbackGlyph.font && carrier.font && carrier.font->GetType() != CPdfFontType::Type3) {
             double baseWidth = 0.0;
             const char32_t base = BaseLetter(static_cast<char32_t>(newText[at]));
-            if (base != 0 && CodeFor(*carrier.font, static_cast<wchar_t>(base), baseWidth) != 0 &&
+            if (base != 0 && CodeFor(*carrier.font, static_cast<wchar_t>(base), baseWidth, codes) != 0 &&
                 baseWidth > 0)
                 room = baseWidth;
         }
@@ -439,14 +449,37 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
 
 } // namespace
 
+std::uint32_t ReplacementCodes::CodeFor(CPdfFont& font, wchar_t c, double& width)
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.font == &font && entry.c == c)
+            return Answer(font, entry, width);
+    }
+    Entry entry{&font, c, ContentFontAccess::CodeForUnicode(font, static_cast<std::uint32_t>(c)), false};
+    double ignored = 0.0;
+    entry.usable = UsableCode(font, entry.found, ignored) != 0;
+    m_entries.push_back(entry);
+    return Answer(font, entry, width);
+}
+
+std::uint32_t ReplacementCodes::Answer(CPdfFont& font, const Entry& entry, double& width)
+{
+    // As UsableCode answers: no width for no code; the width as the table
+    // holds it now (a standard width may have been given since).
+    if (entry.found == 0)
+        return 0;
+    width = font.GetCharWidth(entry.found);
+    return entry.usable ? entry.found : 0;
+}
+
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings, int location,
-                            CPdfFont* font, IFallbackGlyphs* fallback)
+                            CPdfFont* font, IFallbackGlyphs* fallback, ReplacementCodes* codes)
 {
     if (oldText.empty())
         return {};
     const std::vector<size_t> match = FindOccurrence(stream, oldText, location);
     if (match.empty())
         return {};
-    return PutText(stream, match, newText, font, warnings, fallback);
+    return PutText(stream, match, newText, font, warnings, fallback, codes);
 }

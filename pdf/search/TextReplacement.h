@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CPdfContentStream;
 class CPdfDocument;
@@ -16,6 +18,27 @@ struct ReplacementRect {
     double oldX1 = 0, oldY1 = 0, oldX2 = 0, oldY2 = 0;
 
     bool IsEmpty() const { return x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0; }
+};
+
+// The codes a page's simple fonts give for the characters of new text, and
+// whether they can draw them: a page's tags ask for the same letters in the
+// same fonts again and again. Keep one no longer than the page's content
+// stream, which keeps its fonts alive.
+class ReplacementCodes {
+public:
+    // The usable code for c in the font (0 for none) and its width, as the
+    // font's own lookup would give them.
+    std::uint32_t CodeFor(CPdfFont& font, wchar_t c, double& width);
+
+private:
+    struct Entry {
+        CPdfFont* font;
+        wchar_t c;
+        std::uint32_t found; // the font's code for c, usable or not
+        bool usable;
+    };
+    static std::uint32_t Answer(CPdfFont& font, const Entry& entry, double& width);
+    std::vector<Entry> m_entries;
 };
 
 // Replaces an occurrence of oldText in the page text: its items are emptied
@@ -34,9 +57,13 @@ struct ReplacementRect {
 // With `fallback`, a character that font cannot draw is drawn in the
 // fallback's composite font instead, switched to in the same way; one the
 // fallback cannot draw either is left out.
+//
+// With `codes`, the codes found for the characters of simple fonts are
+// remembered there for the next replacements on the page.
 ReplacementRect ReplaceText(CPdfContentStream& stream, const std::wstring& oldText,
                             const std::wstring& newText, IPdfWarningSink* warnings = nullptr,
-                            int location = -1, CPdfFont* font = nullptr, IFallbackGlyphs* fallback = nullptr);
+                            int location = -1, CPdfFont* font = nullptr, IFallbackGlyphs* fallback = nullptr,
+                            ReplacementCodes* codes = nullptr);
 
 // Stretches the rectangles and lines drawn just under replaced text by the
 // change in width.

@@ -266,8 +266,8 @@ TEST(StandardWidthsTest, EmbeddedAndNonStandardFontsAreLeftAlone)
 }
 
 // The page in edit keeps what the replacements put in it while the font
-// changes under it; the other pages read with the font are read again and
-// see the new widths.
+// changes under it, and its later replacements take the new widths; the
+// other pages read with the font are read again and see them.
 TEST(StandardWidthsTest, ThePageInEditKeepsItsEditsAndOtherPagesSeeTheNewWidths)
 {
     ScopedTempDir dir;
@@ -286,17 +286,19 @@ TEST(StandardWidthsTest, ThePageInEditKeepsItsEditsAndOtherPagesSeeTheNewWidths)
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(fonts->CodesOf(*font).codes['Q'].width, 0.0);
 
-    ReplacementRect rect = ReplaceText(*first, L"-8-Tag-8-", L"Quiz");
+    ReplacementCodes codes; // the page's codes, remembered as the replacement of its tags does
+    ReplacementRect rect = ReplaceText(*first, L"-8-Tag-8-", L"Quiz", nullptr, -1, nullptr, nullptr, &codes);
     EXPECT_NEAR(rect.x2 - rect.x1, Advance(kHelvetica, "Quiz", 20), 1e-9);
     EXPECT_DOUBLE_EQ(font->GetCharWidth('Q'), 0.778);
     EXPECT_DOUBLE_EQ(fonts->CodesOf(*font).codes['Q'].width, 0.778);
     ASSERT_EQ(pages.GetContentCache().Find(1), first);
     EXPECT_EQ(pages.GetContentCache().Find(2), nullptr); // read with the font before it changed
-    rect = ReplaceText(*first, L"-8-Two-8-", L"Jxv");
-    EXPECT_NEAR(rect.x2 - rect.x1, Advance(kHelvetica, "Jxv", 20), 1e-9);
+    rect = ReplaceText(*first, L"-8-Two-8-", L"JxvQuiz", nullptr, -1, nullptr, nullptr, &codes);
+    EXPECT_NEAR(rect.x2 - rect.x1, Advance(kHelvetica, "JxvQuiz", 20), 1e-9);
     ASSERT_EQ(pages.GetContentCache().Find(1), first);
     const std::wstring text = first->GetNormalizedPageText();
-    EXPECT_TRUE(text.find(L"Quiz") != std::wstring::npos && text.find(L"Jxv") != std::wstring::npos) << text;
+    EXPECT_TRUE(text.find(L"Quiz") != std::wstring::npos && text.find(L"JxvQuiz") != std::wstring::npos)
+        << text;
 
     // Page 2 is read with the widths now in the file.
     CPdfContentStream* second = pages.GetPageContentStream(2);
@@ -307,8 +309,8 @@ TEST(StandardWidthsTest, ThePageInEditKeepsItsEditsAndOtherPagesSeeTheNewWidths)
     pages.WriteBackContentStreams();
     const std::string out = Saved(document, dir.File("out.pdf"));
     EXPECT_TRUE(QpdfChecks(out));
-    EXPECT_EQ(WordsOf(PdfToText(out, 1)), (std::vector<std::wstring>{L"Quiz", L"Jxv"}));
-    EXPECT_NEAR(WordWidth(out, 1, "Jxv"), Advance(kHelvetica, "Jxv", 20), 0.5);
+    EXPECT_EQ(WordsOf(PdfToText(out, 1)), (std::vector<std::wstring>{L"Quiz", L"JxvQuiz"}));
+    EXPECT_NEAR(WordWidth(out, 1, "JxvQuiz"), Advance(kHelvetica, "JxvQuiz", 20), 0.5);
     EXPECT_NEAR(WordWidth(out, 2, "Quiz"), Advance(kHelvetica, "Quiz", 20), 0.5);
 }
 

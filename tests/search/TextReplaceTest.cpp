@@ -283,10 +283,11 @@ TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
 {
     ScopedTempDir dir;
     CPdfDocument document;
-    document.Load(WriteHandMadePdf(dir.File("forms.pdf"),
-                                   {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
-                                              "<48 65 6c 6C 6f> Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
-                                              "<62792d382d4e616d652d382d> Tj ET"}}}));
+    document.Load(
+        WriteHandMadePdf(dir.File("forms.pdf"),
+                         {HandPage{{"BT /F1 12 Tf 72 700 Td (Price \\(net\\): 5\\\\6) Tj 0 -20 Td "
+                                    "<48 65 6c 6C 6f> Tj () Tj 0 -20 Td (by -8-Name-8-\\051) Tj 0 -20 Td "
+                                    "<62792d382d4e616d652d382d> Tj ET"}}}));
     CPdfSearchResults results;
     ASSERT_TRUE(CPdfDocumentSearch(document).Search(results, {Pair("-8-", "-8-")}));
     ASSERT_EQ(results.size(), 2u);
@@ -302,11 +303,12 @@ TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
     EXPECT_EQ(WordsOf(PdfToText(out)), (std::vector<std::wstring>{L"Price", L"(net):", L"5\\6", L"Hello",
                                                                   L"by", L"Ada", L"(1\\)", L"byBob"}));
 
-    // " A－８－BC－８－" as a literal of two-byte codes.
+    // " A－８－BC－８－" as a literal of two-byte codes; the page's other
+    // strings, one of them with a code cut short, are kept as read.
     CPdfDocument wide;
     wide.Load(
         FullWidthPdf(dir.File("wide.pdf"),
-                     "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td "
+                     "BT /F3 12 Tf 90 500 Td <001d 0003> Tj 0 -20 Td <0003 001d0003 0> Tj 0 -20 Td "
                      "(\\000\\035\\000\\003\\000\\001\\000\\002\\000\\001\\000\\004\\000\\005\\000\\001\\000"
                      "\\002\\000\\001) Tj ET"));
     CPdfSearchResults wideResults;
@@ -318,9 +320,10 @@ TEST(TextReplaceTest, ABrandedPageKeepsEachStringsForm)
     ASSERT_EQ(RunCommand("qpdf --check " + ShellQuote(wideOut) + " >/dev/null 2>&1").exitCode, 0);
     const std::string wideContents = QpdfPageContents(wideOut);
     EXPECT_NE(wideContents.find("<001d0003>Tj"), std::string::npos) << wideContents;
+    EXPECT_NE(wideContents.find("<0003001d00030>Tj"), std::string::npos) << wideContents;
     EXPECT_NE(wideContents.find(std::string("(\0\x1D\0\x03\0\x05\0\x03)Tj", 12)), std::string::npos)
         << wideContents;
-    EXPECT_EQ(WordsOf(PdfToText(wideOut)), (std::vector<std::wstring>{L"A", L"ACA"}));
+    EXPECT_EQ(WordsOf(PdfToText(wideOut)), (std::vector<std::wstring>{L"A", L"A", L"A", L"ACA"}));
 }
 
 TEST(TextSearchTest, TagAcrossTwoStringsRepeatedTagsAndDroppedCharacters)
