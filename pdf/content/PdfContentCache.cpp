@@ -179,6 +179,15 @@ std::shared_ptr<CPageFonts> CPdfContentCache::GetFontSet(CPdfDocument& document,
     return set;
 }
 
+void CPdfContentCache::DropUnchangedPages()
+{
+    for (size_t i = m_streams.size(); i-- > 0;) {
+        if (!m_streams[i].stream->HasTextChanges())
+            RemoveAt(i);
+    }
+    m_spareItems = std::vector<TextItem>();
+}
+
 std::vector<TextItem> CPdfContentCache::TakeSpareItemStorage()
 {
     return std::exchange(m_spareItems, {});

@@ -63,6 +63,9 @@ public:
     // set, which decodes the font's codes afresh.
     void ForgetFont(int objectNumber);
     void Clear();
+    // Lets go of the unchanged pages' streams and the spare item storage;
+    // the records stay, so a page read again gives what it gave.
+    void DropUnchangedPages();
     int GetCount() const { return static_cast<int>(m_streams.size()); }
     CPdfContentStream* GetAt(int index) const;
     CPdfDocument* GetDocument() const { return m_document; }

@@ -249,6 +249,12 @@ void CPdfPageContents::FontChanged(int objectNumber)
     m_contentCache.ForgetFont(objectNumber);
 }
 
+void CPdfPageContents::ReleaseReadPages()
+{
+    m_screened.reset();
+    m_contentCache.DropUnchangedPages();
+}
+
 void CPdfPageContents::ClearContentCache()
 {
     m_screened.reset();

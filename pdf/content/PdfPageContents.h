@@ -55,6 +55,10 @@ public:
     bool GetPageWords(int page, std::vector<TextWord>& words);
     // Forgets every page read, and the changed pages not yet written back.
     void ClearContentCache();
+    // Lets go of the text items of the unchanged pages read, keeping what is
+    // known of them: once a search is done the pages it read last are the
+    // ones a replacement, going from the first page, would reach last.
+    void ReleaseReadPages();
     // What the document tells of its edits: the page, or the pages read
     // with the font, are read again when next asked for.
     void PageChanged(int page) override;

@@ -144,6 +144,9 @@ bool CPdfDocumentSearch::Search(CPdfSearchResults& results, const std::vector<CP
     if (!SearchPlainTextURLs(results, requests))
         return false;
     RemoveDuplicateResults(results);
+    // Their items are the most memory a search leaves, and the values come
+    // next: the replacement reads the pages again in page order.
+    Pages().ReleaseReadPages();
     return true;
 }
 
