@@ -506,7 +506,9 @@ void CTagsmithDoc::FontWorker()
     try {
         std::vector<TagOccurrence> results;
         replaced = ReplaceFonts(results) && !m_cancel.IsSet();
-        if (replaced) {
+        // A document a cancelled brand left replaced has no results to show:
+        // its fields stay as they were.
+        if (replaced && !results.empty()) {
             std::lock_guard<CLock> lock(m_lock);
             m_tagMap.Group(results);
         }
@@ -547,6 +549,10 @@ bool CTagsmithDoc::ReplaceFonts(std::vector<TagOccurrence>& results)
     const std::string fontPath = WideToUtf8(trueTypePath);
     CConvertedMetrics metrics(fontPath);
     if (m_cancel.IsSet())
+        return false;
+    // The tags' fonts are those of the results: after a brand cancelled while
+    // it replaced they are found again first.
+    if (m_branding->SearchNeeded() && !m_branding->Search())
         return false;
 
     // Reads the metrics and the font program whether or not a tag is set in

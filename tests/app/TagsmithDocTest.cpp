@@ -342,6 +342,49 @@ TEST(TagsmithDoc, WaitWhileStateReturnsOnceARealJobEnds)
     EXPECT_NE(PdfToText(output).find("By Ada"), std::string::npos);
 }
 
+// Cancelled while it replaced, a brand leaves the text as it was and the
+// search results gone with the replacement: the next brand finds them again
+// and brands the file.
+TEST(TagsmithDoc, ABrandCancelledWhileReplacingBrandsTheFileWhenStartedAgain)
+{
+    class CancelWhileReplacing : public CTagsmithDoc {
+    public:
+        bool OnProgress(const char* stepText, int percent) override
+        {
+            if (armed && std::string(stepText) == "Applying replacements in text streams") {
+                armed = false;
+                Cancel();
+            }
+            return CTagsmithDoc::OnProgress(stepText, percent);
+        }
+        std::atomic<bool> armed{false};
+    };
+    ScopedTempDir dir;
+    const std::string input =
+        WriteLinkedPage(dir.File("book.pdf"), "BT /F1 12 Tf 72 700 Td (By -8-Name-8-) Tj ET", "[]", {});
+    const std::string output = dir.File("out.pdf");
+    CancelWhileReplacing doc;
+    doc.StartLoad(WideFromUtf8(input));
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Loading, 60s));
+    ASSERT_EQ(doc.GetState(), JobState::Loaded) << WideToUtf8(doc.GetErrorText());
+
+    doc.armed = true;
+    doc.SetReady();
+    doc.StartBrand(WideFromUtf8(output), {L"Ada"});
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Branding, 60s));
+    ASSERT_EQ(doc.GetState(), JobState::Ready);
+    EXPECT_FALSE(doc.armed.load());
+    EXPECT_FALSE(std::filesystem::exists(output));
+    std::vector<TagField> fields;
+    doc.GetFields(fields);
+    ASSERT_EQ(fields.size(), 1u);
+
+    doc.StartBrand(WideFromUtf8(output), {L"Ada"});
+    EXPECT_FALSE(doc.WaitWhileState(JobState::Branding, 60s));
+    EXPECT_EQ(doc.GetState(), JobState::Idle) << WideToUtf8(doc.GetErrorText());
+    EXPECT_NE(PdfToText(output).find("By Ada"), std::string::npos) << PdfToText(output);
+}
+
 TEST(TagsmithDoc, WaitWhileStateTellsWhetherTheStateStayed)
 {
     CTagsmithDoc doc;
