@@ -34,17 +34,9 @@ constexpr size_t kMostScreenedFonts = 32;
 // Counts the bytes the string holds, whichever form it is kept in.
 void MarkBytes(const CPdfString& string, std::array<std::uint32_t, 256>& shown)
 {
-    const auto mark = [&shown](const char* data, int length) {
-        for (int i = 0; i < length; ++i)
-            ++shown[static_cast<unsigned char>(data[i])];
-    };
-    if (string.IsBytes()) {
-        mark(string.GetData(), string.GetLength());
-        return;
-    }
-    CPdfString copy(string);
-    copy.ToBytes();
-    mark(copy.GetData(), copy.GetLength());
+    std::string decoded;
+    for (const char byte : string.Bytes(decoded))
+        ++shown[static_cast<unsigned char>(byte)];
 }
 
 } // namespace

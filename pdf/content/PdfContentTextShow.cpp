@@ -49,16 +49,6 @@ std::string HexDigits(const CPdfString& string)
     return digits;
 }
 
-// The bytes of a string, whichever form it is held in.
-std::string Bytes(const CPdfString& string)
-{
-    if (string.IsBytes())
-        return std::string(string.GetData(), static_cast<size_t>(string.GetLength()));
-    CPdfString copy(string);
-    copy.ToBytes();
-    return std::string(copy.GetData(), static_cast<size_t>(copy.GetLength()));
-}
-
 } // namespace
 
 void CPdfContentStream::ResetRunTracking()
@@ -205,13 +195,8 @@ void CPdfContentStream::ShowString(CPdfString& string)
             }
         } else {
             const CPageFonts::SimpleFontCodes& codes = m_fonts->CodesOf(*font);
-            if (string.IsBytes()) {
-                AddSimpleCharacters(
-                    std::string_view(string.GetData(), static_cast<size_t>(string.GetLength())), codes, *font,
-                    place);
-            } else {
-                AddSimpleCharacters(Bytes(string), codes, *font, place);
-            }
+            std::string decoded;
+            AddSimpleCharacters(string.Bytes(decoded), codes, *font, place);
         }
         placement.endX = static_cast<float>(m_pen.endX);
         placement.endY = static_cast<float>(m_pen.endY);

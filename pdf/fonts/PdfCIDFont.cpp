@@ -16,9 +16,8 @@ const char* const kContext = "CPdfCIDFont";
 // The bytes of a string, whether it was written literally or in hex.
 std::string StringBytes(const CPdfString& value)
 {
-    CPdfString copy(value);
-    copy.ToBytes();
-    return std::string(copy.GetData(), static_cast<size_t>(copy.GetLength()));
+    std::string decoded;
+    return std::string(value.Bytes(decoded));
 }
 
 } // namespace

@@ -186,11 +186,20 @@ void CPdfString::ToBytes()
     if (m_isBytes)
         return;
     std::string bytes;
-    bytes.reserve((m_data.size() + 1) / 2);
-    for (size_t i = 0; i < m_data.size(); i += 2)
-        bytes += HexByteAt(m_data, i);
+    Bytes(bytes);
     m_data = std::move(bytes);
     m_isBytes = true;
+}
+
+std::string_view CPdfString::Bytes(std::string& scratch) const
+{
+    if (m_isBytes)
+        return m_data;
+    scratch.clear();
+    scratch.reserve((m_data.size() + 1) / 2);
+    for (size_t i = 0; i < m_data.size(); i += 2)
+        scratch += HexByteAt(m_data, i);
+    return scratch;
 }
 
 void CPdfString::SetBytes(const char* data, int length)

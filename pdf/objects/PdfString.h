@@ -55,6 +55,9 @@ public:
     // Converts digit form to byte form; an odd final digit counts as
     // followed by 0.
     void ToBytes();
+    // The bytes, whichever form they are held in: the held ones, or those
+    // the digits stand for, decoded into `scratch` (the string stays as it is).
+    std::string_view Bytes(std::string& scratch) const;
     // Both keep the way the string is written.
     void SetBytes(const char* data, int length);
     void SetHexDigits(const char* digits, int length);

@@ -2,7 +2,6 @@
 
 #include "pdf/search/PdfSearchResult.h"
 
-
 // A tag's place with the value that replaces its tag.
 class CPdfReplacementRequest : public CPdfTagPlace {
 public:

@@ -6,27 +6,7 @@
 #include "pdf/search/PdfDocumentSearch.h"
 
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
-
-namespace {
-
-// One shared copy of each value, however many requests take it.
-class CSharedValues {
-public:
-    const CSharedWText& Of(const std::wstring& value)
-    {
-        auto known = m_shared.find(&value);
-        if (known == m_shared.end())
-            known = m_shared.emplace(&value, CSharedWText(value)).first;
-        return known->second;
-    }
-
-private:
-    std::unordered_map<const std::wstring*, CSharedWText> m_shared;
-};
-
-} // namespace
 
 void CTagBranding::RefuseWhileSearchNeeded() const
 {
@@ -62,12 +42,10 @@ bool CTagBranding::Search()
 {
     m_results.clear();
     m_replaced = false; // the results describe the text as it is now
-    if (m_resultsReleased) {
-        // Read as the first search read them: text runs carry over from page
-        // to page, from the state a freshly read document starts in.
-        CPdfPageContents::Of(m_document).ClearContentCache();
-        CPdfContentStream::ResetRunTracking();
-    }
+    // Read afresh, as a first search reads them: text runs carry over from
+    // page to page, from the state a freshly read document starts in.
+    CPdfPageContents::Of(m_document).ClearContentCache();
+    CPdfContentStream::ResetRunTracking();
     if (!CPdfDocumentSearch(m_document).Search(m_results, TagSearchRequests()))
         return false;
     m_resultsReleased = false;
@@ -82,12 +60,12 @@ CTagBranding::MakeRequests(const std::vector<std::pair<std::size_t, const std::w
     if (m_replaced)
         return requests;
     requests.reserve(values.size());
-    CSharedValues shared;
+    CSharedWTextPool shared; // one copy of each value, however many take it
     for (const auto& [index, value] : values) {
         if (index >= m_results.size() || value == nullptr)
             throw std::logic_error("A replacement refers to a missing search result or value.");
         requests.emplace_back(*m_results[index]);
-        requests.back().replacement = shared.Of(*value);
+        requests.back().replacement = shared.Intern(*value);
     }
     return requests;
 }
@@ -101,7 +79,7 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
     if (m_replaced)
         return requests;
     requests.reserve(m_results.size());
-    CSharedValues shared;
+    CSharedWTextPool shared; // one copy of each value, however many take it
     for (const auto& result : m_results) {
         const auto value = valuesByTag.find(result->text);
         if (value == valuesByTag.end()) {
@@ -110,7 +88,7 @@ CTagBranding::MakeRequests(const std::map<std::wstring, std::wstring>& valuesByT
             continue;
         }
         requests.emplace_back(*result);
-        requests.back().replacement = shared.Of(value->second);
+        requests.back().replacement = shared.Intern(value->second);
     }
     return requests;
 }
