@@ -38,6 +38,7 @@ public:
     struct SimpleFontCodes {
         std::array<DecodedCode, 256> codes;
         std::array<std::u16string, 256> longTexts;
+        bool anyLongText = false; // a code's text is held in longTexts
     };
 
     // The fonts of a Font resource dictionary.

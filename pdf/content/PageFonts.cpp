@@ -15,8 +15,10 @@ const CPageFonts::SimpleFontCodes& CPageFonts::CodesOf(CPdfFont& font)
             return *codes;
     }
     auto codes = std::make_unique<SimpleFontCodes>();
-    for (std::uint32_t code = 0; code < 256; ++code)
+    for (std::uint32_t code = 0; code < 256; ++code) {
         codes->codes[code] = ContentFontAccess::Decode(font, code, codes->longTexts[code]);
+        codes->anyLongText = codes->anyLongText || codes->codes[code].length > TextItemText::kInPlace;
+    }
     m_codes.emplace_back(&font, std::move(codes));
     return *m_codes.back().second;
 }

@@ -9,6 +9,7 @@
 #include "pdf/objects/PdfNumeric.h"
 #include "pdf/objects/PdfString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -337,45 +338,54 @@ void CPdfContentStream::AddSimpleCharacters(std::string_view bytes, const CPageF
     const ContentFontAccess::DecodedCode* lastRead = nullptr; // the last code the page text reads
     // What stays the same along the string comes from the prototype.
     const TextItem prototype = ItemPrototype(font, false, place);
-    try {
+    // Room for the string's items and long texts is made first: nothing in
+    // the walk can throw then, and without a handler to see them half way
+    // the run and the pen stay in registers (a third of the walk's time).
+    if (m_textItems.capacity() - m_textItems.size() < bytes.size())
+        m_textItems.reserve(std::max(m_textItems.size() + bytes.size(), 2 * m_textItems.capacity()));
+    if (codes.anyLongText) [[unlikely]] {
+        size_t units = 0;
         for (const char byte : bytes) {
             const auto code = static_cast<unsigned char>(byte);
-            const ContentFontAccess::DecodedCode& decoded = codes.codes[code];
-            // Word spacing applies to the single-byte code 32, whatever it shows.
-            const double advance = decoded.width * height + charSpacing + (code == 32 ? wordSpacing : 0.0);
-            // What StepPen does, with the rare cases out of the way.
-            bool hidden = false;
-            if (decoded.firstWhite) [[unlikely]]
-                hidden = decoded.length == 1 && advance < hiddenLimit;
-            bool spaceBefore = false;
-            if (!hidden) {
-                if (letterSpaced && readInString) [[unlikely]]
-                    spacePending = true;
-                if (spacePending) [[unlikely]] {
-                    const bool lastWhite = lastRead ? lastRead->lastWhite : m_pen.lastWhite;
-                    spaceBefore = !lastWhite && !decoded.firstWhite;
-                    spacePending = false;
-                }
-                lastRead = &decoded;
-                readInString = true;
-            }
-            const double x = x0 + runAdvance;
-            TextItem& item = m_textItems.emplace_back(prototype);
-            item.x = x;
-            item.x2 = x + advance;
-            if (across)
-                item.runOrder = y0 + runAdvance;
-            item.text = decoded.inPlace;
-            if (decoded.length > TextItemText::kInPlace) [[unlikely]]
-                item.text = m_itemTexts.Make(codes.longTexts[code].data(), codes.longTexts[code].size());
-            item.code = code;
-            item.spaceBefore = spaceBefore;
-            item.hiddenSpace = hidden;
-            runAdvance += advance;
+            if (codes.codes[code].length > TextItemText::kInPlace)
+                units += std::min(codes.longTexts[code].size(), TextItemText::kMaxLength);
         }
-    } catch (...) {
-        KeepPen(runAdvance, runStart, spacePending, lastRead, place);
-        throw;
+        m_itemTexts.Reserve(units);
+    }
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        const ContentFontAccess::DecodedCode& decoded = codes.codes[code];
+        // Word spacing applies to the single-byte code 32, whatever it shows.
+        const double advance = decoded.width * height + charSpacing + (code == 32 ? wordSpacing : 0.0);
+        // What StepPen does, with the rare cases out of the way.
+        bool hidden = false;
+        if (decoded.firstWhite) [[unlikely]]
+            hidden = decoded.length == 1 && advance < hiddenLimit;
+        bool spaceBefore = false;
+        if (!hidden) {
+            if (letterSpaced && readInString) [[unlikely]]
+                spacePending = true;
+            if (spacePending) [[unlikely]] {
+                const bool lastWhite = lastRead ? lastRead->lastWhite : m_pen.lastWhite;
+                spaceBefore = !lastWhite && !decoded.firstWhite;
+                spacePending = false;
+            }
+            lastRead = &decoded;
+            readInString = true;
+        }
+        const double x = x0 + runAdvance;
+        TextItem& item = m_textItems.emplace_back(prototype);
+        item.x = x;
+        item.x2 = x + advance;
+        if (across)
+            item.runOrder = y0 + runAdvance;
+        item.text = decoded.inPlace;
+        if (decoded.length > TextItemText::kInPlace) [[unlikely]]
+            item.text = m_itemTexts.Make(codes.longTexts[code].data(), codes.longTexts[code].size());
+        item.code = code;
+        item.spaceBefore = spaceBefore;
+        item.hiddenSpace = hidden;
+        runAdvance += advance;
     }
     KeepPen(runAdvance, runStart, spacePending, lastRead, place);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,6 +89,13 @@ public:
         return std::u16string_view(m_units).substr(offset, text.m_length);
     }
     void clear() { m_units.clear(); }
+    // Room for `units` more units, so that making texts of that many in
+    // all allocates nothing (and cannot throw).
+    void Reserve(std::size_t units)
+    {
+        if (m_units.capacity() - m_units.size() < units)
+            m_units.reserve(std::max(m_units.size() + units, 2 * m_units.capacity()));
+    }
     std::size_t Bytes() const { return m_units.capacity() * sizeof(char16_t); }
 
 private:
