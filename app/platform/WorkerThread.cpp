@@ -5,38 +5,65 @@
 
 CWorkerThread::~CWorkerThread()
 {
-    Join();
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->changed.notify_all();
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach(); // a job ended its own record: the thread ends after it
+    else
+        m_thread.join(); // after the running job, if any
 }
 
 bool CWorkerThread::Start(std::function<void()> entry)
 {
     Join();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    try {
-        m_thread = std::thread(std::move(entry));
-    } catch (const std::system_error&) {
-        return false;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread(&CWorkerThread::Run, m_state);
+        } catch (const std::system_error&) {
+            return false;
+        }
+        m_state->thread = m_thread.get_id();
     }
+    m_state->job = std::move(entry);
+    m_state->busy = true;
+    m_state->changed.notify_all();
     return true;
 }
 
 void CWorkerThread::Join()
 {
-    std::thread previous;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        previous = std::move(m_thread);
-    }
-    if (!previous.joinable())
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (m_state->thread == std::this_thread::get_id())
         return;
-    if (previous.get_id() == std::this_thread::get_id())
-        previous.detach();
-    else
-        previous.join();
+    m_state->changed.wait(lock, [this] { return !m_state->busy; });
 }
 
 bool CWorkerThread::IsWorkerThread() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->busy && m_state->thread == std::this_thread::get_id();
+}
+
+void CWorkerThread::Run(std::shared_ptr<State> state)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    for (;;) {
+        state->changed.wait(lock, [&state] { return state->stopping || state->job; });
+        if (!state->job)
+            return; // stopping, with no job handed over
+        std::function<void()> job = std::move(state->job);
+        state->job = nullptr;
+        lock.unlock();
+        job();
+        job = nullptr; // its captures go before the job counts as ended
+        lock.lock();
+        state->busy = false;
+        state->changed.notify_all();
+    }
 }

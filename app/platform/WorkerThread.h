@@ -1,11 +1,15 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-// The record of one worker thread: at most one runs at a time, and starting a
-// new one first waits for the previous one to end.
+// The thread a document's jobs run on, one job at a time: starting a job
+// first waits for the one before it to end. The thread is made for the
+// first job and kept for the next ones, so that a job finds the memory the
+// jobs before it freed in its allocator's arena rather than taking more.
 class CWorkerThread {
 public:
     CWorkerThread() = default;
@@ -13,17 +17,30 @@ public:
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
 
-    // Joins the previous thread, then runs `entry` once on a new thread.
+    // Waits for the job before, then runs `entry` once on the thread.
     // False when the thread could not be created.
     bool Start(std::function<void()> entry);
 
-    // Waits for the thread to end. Called on the worker itself it cannot
-    // wait, so it lets the thread go instead.
+    // Waits for the running job to end. Called by the job itself it cannot
+    // wait, and returns at once.
     void Join();
 
+    // Whether the caller is a job run by this worker.
     bool IsWorkerThread() const;
 
 private:
-    mutable std::mutex m_mutex;
+    // Shared with the thread, which may outlive this record when a job
+    // destroys it (the thread is let go then).
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::function<void()> job; // handed over, not started yet
+        bool busy = false;         // a job waits or runs
+        bool stopping = false;
+        std::thread::id thread;
+    };
+    static void Run(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_thread;
 };

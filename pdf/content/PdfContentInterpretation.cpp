@@ -109,7 +109,8 @@ void CPdfContentStream::TakePageResources(CPdfDocument& document)
         m_fonts = CPdfPageContents::Of(document).GetContentCache().GetFontSet(document, *fonts);
 }
 
-std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCharacters(CPdfDocument& document)
+std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCharacters(CPdfDocument& document,
+                                                                                     ScreenTables& tables)
 {
     TakePageResources(document);
     // Text is shown only in the page's own fonts: without them it reads nothing.
@@ -152,20 +153,20 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
         if (ContentFontAccess::IsComposite(*font))
             return std::nullopt;
     }
-    // One count per UTF-16 unit, kept per thread and cleared where used:
-    // a page touches a few hundred of them.
+    // One count per UTF-16 unit, cleared where used.
     const TextItemTextStore noStore;
-    thread_local std::vector<std::uint64_t> counts(0x10000, 0);
+    std::vector<std::uint64_t>& counts = tables.counts;
     std::vector<char16_t> touched;
     struct Clearing {
+        std::vector<std::uint64_t>& counts;
         std::vector<char16_t>& touched;
         ~Clearing()
         {
             for (const char16_t unit : touched)
                 counts[unit] = 0;
         }
-    } clearing{touched};
-    const auto add = [&touched](char16_t unit, std::uint64_t times) {
+    } clearing{counts, touched};
+    const auto add = [&counts, &touched](char16_t unit, std::uint64_t times) {
         if (counts[unit] == 0)
             touched.push_back(unit);
         counts[unit] += times;
@@ -175,10 +176,9 @@ std::optional<CPdfContentStream::CharacterCounts> CPdfContentStream::ShowableCha
         fontCodes.push_back(&m_fonts->CodesOf(*font));
     // A shown byte is read in one font: it counts what the font that gives
     // a character most often gives. `most` is indexed by unit like `counts`.
-    thread_local std::vector<std::uint32_t> most(0x10000, 0);
-    // Reserved whole once per thread, so that filling it never throws with
-    // `most` half set.
-    thread_local std::vector<char16_t> inByte;
+    std::vector<std::uint32_t>& most = tables.most;
+    // Reserved whole, so that filling it never throws with `most` half set.
+    std::vector<char16_t>& inByte = tables.inByte;
     inByte.clear();
     inByte.reserve(kMostScreenedFonts * 2 * TextItemText::kMaxLength);
     std::vector<std::pair<char16_t, std::uint32_t>> inFont;

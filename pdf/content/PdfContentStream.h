@@ -68,7 +68,15 @@ public:
     // font, whose codes span bytes). Raises what ProcessedContent raises
     // for missing resources; leaves no interpretation state.
     using CharacterCounts = std::vector<std::pair<char16_t, std::uint32_t>>;
-    std::optional<CharacterCounts> ShowableCharacters(CPdfDocument& document);
+    // The screen's counts, one per UTF-16 unit, cleared where used: kept by
+    // the caller from page to page (a page touches a few hundred units),
+    // and let go once its search is done (they take 768 KB).
+    struct ScreenTables {
+        std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(0x10000, 0);
+        std::vector<std::uint32_t> most = std::vector<std::uint32_t>(0x10000, 0);
+        std::vector<char16_t> inByte;
+    };
+    std::optional<CharacterCounts> ShowableCharacters(CPdfDocument& document, ScreenTables& tables);
     // Looks the operator's name up in the operator table and runs its
     // handler; an operator not in the table is passed over (with a warning
     // on the document unless it stands between BX and EX).

@@ -141,7 +141,9 @@ bool CPdfPageContents::MayHoldCharacters(int page, std::wstring_view characters)
                 // document's time budget as an interpreted one does.
                 m_document.GetWorkMeter().Spend("CPdfPageContents::MayHoldCharacters",
                                                 PdfBudget::Kind::ContentOperators, stream->GetOperatorCount());
-                showable = stream->ShowableCharacters(m_document);
+                if (!m_screenTables)
+                    m_screenTables = std::make_unique<CPdfContentStream::ScreenTables>();
+                showable = stream->ShowableCharacters(m_document, *m_screenTables);
             }
         } catch (PdfExcpt& e) {
             e.WithPage(page);
@@ -252,12 +254,14 @@ void CPdfPageContents::FontChanged(int objectNumber)
 void CPdfPageContents::ReleaseReadPages()
 {
     m_screened.reset();
+    m_screenTables.reset();
     m_contentCache.DropUnchangedPages();
 }
 
 void CPdfPageContents::ClearContentCache()
 {
     m_screened.reset();
+    m_screenTables.reset();
     m_contentPipeline.Clear();
     m_contentCache.Clear();
 }

@@ -2,6 +2,7 @@
 
 #include "pdf/content/PageContentPipeline.h"
 #include "pdf/content/PdfContentCache.h"
+#include "pdf/content/PdfContentStream.h"
 #include "pdf/document/PdfPageData.h"
 
 #include <map>
@@ -11,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-class CPdfContentStream;
 class CPdfDictionary;
 class CPdfDocument;
 class CPdfFont;
@@ -92,5 +92,8 @@ private:
     CPdfContentCache m_contentCache;
     // The page screened last, parsed: the page a search goes on to read.
     std::unique_ptr<CPdfContentStream> m_screened;
+    // The screen's counts, from the first page screened until the search's
+    // pages are let go.
+    std::unique_ptr<CPdfContentStream::ScreenTables> m_screenTables;
     CPageContentPipeline m_contentPipeline; // pages compressed on the side
 };
