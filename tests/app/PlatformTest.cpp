@@ -11,8 +11,10 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +71,34 @@ TEST(WorkerThread, RunsOneAtATimeAndCanBeJoinedFromItself)
     ASSERT_TRUE(worker.Start([&] {
         EXPECT_TRUE(worker.IsWorkerThread());
         worker.Join();
+        done.Set();
+    }));
+    EXPECT_TRUE(done.WaitFor(5s));
+}
+
+TEST(WorkerThread, RunsEveryJobOnOneThreadOfItsOwn)
+{
+    // The jobs of a document reuse what the ones before them freed: one
+    // thread, kept from job to job, and never the caller's.
+    // (Thread ids may be reused; what a thread keeps of its own is not.)
+    CWorkerThread worker;
+    static thread_local int jobsOnThisThread = 0;
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(worker.Start([&seen] { seen.push_back(++jobsOnThisThread); }));
+        worker.Join();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(jobsOnThisThread, 0);
+    EXPECT_FALSE(worker.IsWorkerThread());
+}
+
+TEST(WorkerThread, AJobMayEndItsOwnWorker)
+{
+    auto worker = std::make_unique<CWorkerThread>();
+    CManualResetEvent done;
+    ASSERT_TRUE(worker->Start([&] {
+        worker.reset();
         done.Set();
     }));
     EXPECT_TRUE(done.WaitFor(5s));
