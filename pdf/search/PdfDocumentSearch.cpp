@@ -99,19 +99,23 @@ void CPdfDocumentSearch::CheckeReplacementRequest(const std::vector<CPdfReplacem
 
 void CPdfDocumentSearch::RemoveDuplicateResults(CPdfSearchResults& results)
 {
-    // A page-text result goes when a plain-text address result has the same
-    // text and first location. Removing one never changes which others go,
-    // so one pass over the list gives what repeated passes would.
-    std::set<std::pair<std::wstring, int>> addresses;
+    // A page-text result goes when a plain-text address result of its page
+    // has the same text and first location (a location is a place in one
+    // page's text: the same tag at the same place of another page is
+    // another occurrence, and must be branded). Removing one never changes
+    // which others go, so one pass over the list gives what repeated passes
+    // would.
+    std::set<std::tuple<int, std::wstring, int>> addresses;
     for (const auto& result : results) {
         if (dynamic_cast<const CPlainTextHyperlink*>(result.get()) && !result->locations.empty())
-            addresses.emplace(result->text, result->locations.front());
+            addresses.emplace(result->page, result->text, result->locations.front());
     }
     if (addresses.empty())
         return;
     std::erase_if(results, [&addresses](const std::unique_ptr<CPdfSearchResult>& result) {
         return result->scope == ScopeTextStreams && !dynamic_cast<const CHyperlinkResult*>(result.get()) &&
-               !result->locations.empty() && addresses.count({result->text, result->locations.front()}) > 0;
+               !result->locations.empty() &&
+               addresses.count({result->page, result->text, result->locations.front()}) > 0;
     });
 }
 

@@ -58,6 +58,23 @@ TEST(TagBranding, SearchesEveryPairAndBrandsTheTagsTheMapNames)
     EXPECT_EQ(again.GetResults().size(), 1u); // only the tag without a value is left
 }
 
+TEST(TagBranding, AnAddressOnOnePageLeavesTheSameTagOfAnotherPageToItsText)
+{
+    // Both tags stand at position 11 of their page's text; only the first
+    // page's is in an address, whose result stands for its page-text result.
+    ScopedTempDir dir;
+    const std::string input =
+        WriteHandMadePdf(dir.File("in.pdf"), {HandPage{{"BT /F1 12 Tf 72 700 Td (Go https://{--Site--}/a) Tj ET"}},
+                                              HandPage{{"BT /F1 12 Tf 72 700 Td (Go at home {--Site--} now) Tj ET"}}});
+    const std::string output = dir.File("out.pdf");
+    CTagBranding branding;
+    ASSERT_TRUE(branding.Load(input));
+    ASSERT_TRUE(branding.Search());
+    ASSERT_TRUE(branding.Brand(branding.MakeRequests({{L"Site", L"ada.example"}}), output));
+    EXPECT_EQ(WordsOf(PdfToText(output, 1)), (std::vector<std::wstring>{L"Go", L"https://ada.example/a"}));
+    EXPECT_EQ(WordsOf(PdfToText(output, 2)), (std::vector<std::wstring>{L"Go", L"at", L"home", L"ada.example", L"now"}));
+}
+
 TEST(TagBranding, RequestsFollowTheOrderGivenAndRefuseMissingResults)
 {
     ScopedTempDir dir;
