@@ -52,7 +52,9 @@ bool CPdfDocumentSearch::ReplaceInTextStreams(const std::vector<CPdfReplacementR
         ReplacementCodes codes; // no longer than the page's stream and its fonts
         for (const size_t k : onPage) {
             const CPdfReplacementRequest& request = requests[k];
-            const std::wstring oldText = request.openBracket + request.text + request.closeBracket;
+            std::wstring oldText;
+            oldText.reserve(request.openBracket.size() + request.text.size() + request.closeBracket.size());
+            oldText.append(request.openBracket).append(request.text).append(request.closeBracket);
             // Where the search found it: of a tag that occurs more than once
             // on the page, the occurrence this request was made for.
             const int location = request.locations.empty() ? -1 : request.locations.front();

@@ -107,6 +107,7 @@ std::vector<size_t> RunSpelling(const CPdfContentStream& stream, const TextEditO
                                 const std::vector<TextItem>& items, size_t start, const std::wstring& text)
 {
     std::vector<size_t> run;
+    run.reserve(text.size()); // an item reads at least one of its characters
     size_t matched = 0;
     for (size_t k = start; k < order.chars.size() && matched < text.size(); ++k) {
         if (order.chars[k] == TextEditOrder::kRemoved)
@@ -315,6 +316,8 @@ ReplacementRect PutText(CPdfContentStream& stream, const std::vector<size_t>& ma
     rect.y2 = rect.oldY2 = first.Y2();
     std::vector<std::uint32_t> addedItems;
     std::vector<wchar_t> addedChars;
+    addedItems.reserve(newText.size());
+    addedChars.reserve(newText.size());
     double newWidth = 0.0;
     for (size_t at = 0; at < newText.size();) {
         double width = 0.0;
