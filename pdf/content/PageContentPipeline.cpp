@@ -2,14 +2,30 @@
 
 #include <utility>
 
+std::string CPageContentPipeline::TakeRenderRoom()
+{
+    if (m_spareRooms.empty())
+        return {};
+    std::string room = std::move(m_spareRooms.back());
+    m_spareRooms.pop_back();
+    room.clear();
+    return room;
+}
+
 void CPageContentPipeline::CompressBehind(int page, std::string rendered)
 {
-    auto owned = std::make_shared<std::string>(std::move(rendered));
     Rendered& entry = m_rendered[page];
+    // A page rendered again in this cycle: its earlier bytes are read until
+    // their task has run.
+    Finish(entry);
     entry.content.reset();
-    entry.pending = m_worker.Submit([owned] {
+    entry.bytes = std::move(rendered);
+    const std::string* bytes = &entry.bytes;
+    entry.pending = m_worker.Submit([bytes] {
         auto content = std::make_unique<CPdfStream>();
-        content->SetData(std::move(*owned), true);
+        // A copy of the other thread's own: the stream lets it go when it
+        // compresses it.
+        content->SetData(std::string(*bytes), true);
         content->Deflate();
         return content;
     });
@@ -25,8 +41,20 @@ void CPageContentPipeline::CompressBehind(int page, std::string rendered)
 
 void CPageContentPipeline::Finish(Rendered& rendered)
 {
-    if (rendered.pending.Valid())
-        rendered.content = rendered.pending.Get();
+    if (!rendered.pending.Valid())
+        return;
+    // The bytes are free once the task has run, whatever it gave.
+    struct Spare {
+        CPageContentPipeline& pipeline;
+        std::string& bytes;
+        ~Spare()
+        {
+            if (pipeline.m_spareRooms.size() <= kMaxRendersInFlight)
+                pipeline.m_spareRooms.push_back(std::move(bytes));
+            bytes = std::string();
+        }
+    } spare{*this, rendered.bytes};
+    rendered.content = rendered.pending.Get();
 }
 
 const CPdfStream* CPageContentPipeline::FindRendered(int page)
@@ -47,12 +75,17 @@ std::map<int, std::unique_ptr<CPdfStream>> CPageContentPipeline::TakeRendered()
     }
     m_rendered.clear();
     m_inFlight.clear();
+    m_spareRooms.clear();
+    m_spareRooms.shrink_to_fit();
     return taken;
 }
 
 void CPageContentPipeline::Clear()
 {
+    // Waits for the task running: it may read the bytes of an entry.
     m_worker.DropPending();
     m_rendered.clear();
     m_inFlight.clear();
+    m_spareRooms.clear();
+    m_spareRooms.shrink_to_fit();
 }

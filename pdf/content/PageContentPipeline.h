@@ -7,12 +7,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Rendered pages are compressed on a second thread while the replacement
 // goes on with the next pages: compressing at the highest level costs
 // about as much as rendering. Only the flat rendered bytes cross to the
-// other thread. The compressed pages are taken back by page number, so the
-// outcome is that of compressing in line.
+// other thread, and they stay this side's: the other thread reads them and
+// allocates only what it makes, so neither thread frees the other's memory
+// (the allocator's arenas would lock at every page), and the buffers serve
+// the next pages' rendering. The compressed pages are taken back by page
+// number, so the outcome is that of compressing in line.
 class CPageContentPipeline {
 public:
     // Rendered pages waiting to be compressed: the replacement waits for
@@ -23,6 +27,9 @@ public:
     CPageContentPipeline(const CPageContentPipeline&) = delete;
     CPageContentPipeline& operator=(const CPageContentPipeline&) = delete;
 
+    // An empty buffer to render a page into, with the room an earlier
+    // page's rendering left.
+    std::string TakeRenderRoom();
     // Compresses a page's rendered content as saving would; the page waits
     // as a FlateDecode stream until taken.
     void CompressBehind(int page, std::string rendered);
@@ -39,12 +46,14 @@ private:
     struct Rendered {
         CTaskResult<std::unique_ptr<CPdfStream>> pending;
         std::unique_ptr<CPdfStream> content;
+        std::string bytes; // read by the pending task until it has run
     };
 
     void Finish(Rendered& rendered);
 
-    std::map<int, Rendered> m_rendered;
-    std::deque<int> m_inFlight; // rendered pages not finished, oldest first
+    std::map<int, Rendered> m_rendered; // a node stays put while others come and go
+    std::deque<int> m_inFlight;         // rendered pages not finished, oldest first
+    std::vector<std::string> m_spareRooms;
     // Declared last: joined before the results above go.
     CTaskThread m_worker;
 };

@@ -551,7 +551,9 @@ void CPdfPageContents::RenderChangedPage(CPdfContentStream& stream)
     // Held compressed, as saving would compress it (a large book's rendered
     // pages take several times the size of the whole file); compressed
     // beside the work on the next pages.
-    m_contentPipeline.CompressBehind(page, stream.RenderToString());
+    std::string rendered = m_contentPipeline.TakeRenderRoom();
+    stream.AppendRendering(rendered);
+    m_contentPipeline.CompressBehind(page, std::move(rendered));
     m_contentCache.Remove(page); // the stream is gone from here on
 }
 
