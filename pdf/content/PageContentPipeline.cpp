@@ -49,7 +49,7 @@ void CPageContentPipeline::Finish(Rendered& rendered)
         std::string& bytes;
         ~Spare()
         {
-            if (pipeline.m_spareRooms.size() <= kMaxRendersInFlight)
+            if (pipeline.m_spareRooms.size() < kSpareRooms)
                 pipeline.m_spareRooms.push_back(std::move(bytes));
             bytes = std::string();
         }

@@ -22,6 +22,9 @@ public:
     // Rendered pages waiting to be compressed: the replacement waits for
     // the oldest beyond this many.
     static constexpr size_t kMaxRendersInFlight = 8;
+    // Buffers kept for the next pages' rendering: a page takes one as an
+    // earlier one gives one back.
+    static constexpr size_t kSpareRooms = 2;
 
     CPageContentPipeline() = default;
     CPageContentPipeline(const CPageContentPipeline&) = delete;
