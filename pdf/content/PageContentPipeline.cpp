@@ -44,17 +44,20 @@ void CPageContentPipeline::Finish(Rendered& rendered)
     if (!rendered.pending.Valid())
         return;
     // The bytes are free once the task has run, whatever it gave.
-    struct Spare {
+    struct Keeping {
         CPageContentPipeline& pipeline;
         std::string& bytes;
-        ~Spare()
-        {
-            if (pipeline.m_spareRooms.size() < kSpareRooms)
-                pipeline.m_spareRooms.push_back(std::move(bytes));
-            bytes = std::string();
-        }
-    } spare{*this, rendered.bytes};
+        ~Keeping() { pipeline.KeepRoom(bytes); }
+    } keeping{*this, rendered.bytes};
     rendered.content = rendered.pending.Get();
+}
+
+void CPageContentPipeline::KeepRoom(std::string& bytes) noexcept
+{
+    // Within the capacity reserved at construction: the push cannot allocate.
+    if (m_spareRooms.size() < kSpareRooms && m_spareRooms.size() < m_spareRooms.capacity())
+        m_spareRooms.push_back(std::move(bytes));
+    bytes = std::string();
 }
 
 const CPdfStream* CPageContentPipeline::FindRendered(int page)
@@ -75,8 +78,7 @@ std::map<int, std::unique_ptr<CPdfStream>> CPageContentPipeline::TakeRendered()
     }
     m_rendered.clear();
     m_inFlight.clear();
-    m_spareRooms.clear();
-    m_spareRooms.shrink_to_fit();
+    m_spareRooms.clear(); // the buffers go; the room for them stays
     return taken;
 }
 
@@ -86,6 +88,5 @@ void CPageContentPipeline::Clear()
     m_worker.DropPending();
     m_rendered.clear();
     m_inFlight.clear();
-    m_spareRooms.clear();
-    m_spareRooms.shrink_to_fit();
+    m_spareRooms.clear(); // the buffers go; the room for them stays
 }

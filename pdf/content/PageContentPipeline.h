@@ -26,7 +26,7 @@ public:
     // earlier one gives one back.
     static constexpr size_t kSpareRooms = 2;
 
-    CPageContentPipeline() = default;
+    CPageContentPipeline() { m_spareRooms.reserve(kSpareRooms); }
     CPageContentPipeline(const CPageContentPipeline&) = delete;
     CPageContentPipeline& operator=(const CPageContentPipeline&) = delete;
 
@@ -53,10 +53,13 @@ private:
     };
 
     void Finish(Rendered& rendered);
+    // Keeps a buffer whose task has run for a later page, while there is
+    // room, and leaves `bytes` empty; allocates nothing.
+    void KeepRoom(std::string& bytes) noexcept;
 
     std::map<int, Rendered> m_rendered; // a node stays put while others come and go
     std::deque<int> m_inFlight;         // rendered pages not finished, oldest first
-    std::vector<std::string> m_spareRooms;
+    std::vector<std::string> m_spareRooms; // room for kSpareRooms, reserved at once
     // Declared last: joined before the results above go.
     CTaskThread m_worker;
 };
