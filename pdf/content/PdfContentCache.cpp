@@ -137,7 +137,9 @@ void CPdfContentCache::ForgetPage(int page)
 
 void CPdfContentCache::ForgetFont(int objectNumber)
 {
-    const std::string mark = std::string(1, '\0') + std::to_string(objectNumber) + ' ';
+    std::string mark(1, '\0');
+    mark += std::to_string(objectNumber);
+    mark += ' ';
     for (auto set = m_fontSets.begin(); set != m_fontSets.end();) {
         if (set->first.find(mark) == std::string::npos) {
             ++set;
