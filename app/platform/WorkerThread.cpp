@@ -30,7 +30,7 @@ bool CWorkerThread::Start(std::function<void()> entry)
         }
         m_state->thread = m_thread.get_id();
     }
-    m_state->job = std::move(entry);
+    m_state->jobs.push_back(std::move(entry));
     m_state->busy = true;
     m_state->changed.notify_all();
     return true;
@@ -54,16 +54,17 @@ void CWorkerThread::Run(std::shared_ptr<State> state)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
-        state->changed.wait(lock, [&state] { return state->stopping || state->job; });
-        if (!state->job)
+        state->changed.wait(lock, [&state] { return state->stopping || !state->jobs.empty(); });
+        if (state->jobs.empty())
             return; // stopping, with no job handed over
-        std::function<void()> job = std::move(state->job);
-        state->job = nullptr;
+        std::function<void()> job = std::move(state->jobs.front());
+        state->jobs.pop_front();
         lock.unlock();
         job();
         job = nullptr; // its captures go before the job counts as ended
         lock.lock();
-        state->busy = false;
+        // A job it started itself is still to run.
+        state->busy = !state->jobs.empty();
         state->changed.notify_all();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,9 @@ public:
     CWorkerThread& operator=(const CWorkerThread&) = delete;
 
     // Waits for the job before, then runs `entry` once on the thread.
-    // False when the thread could not be created.
+    // Started by a job, which cannot wait for itself, `entry` runs once that
+    // job has ended, and Join waits for it too. False when the thread could
+    // not be created.
     bool Start(std::function<void()> entry);
 
     // Waits for the running job to end. Called by the job itself it cannot
@@ -34,8 +37,8 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        std::function<void()> job; // handed over, not started yet
-        bool busy = false;         // a job waits or runs
+        std::deque<std::function<void()>> jobs; // handed over, not started yet
+        bool busy = false;                      // a job waits or runs
         bool stopping = false;
         std::thread::id thread;
     };

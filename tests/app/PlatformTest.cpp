@@ -93,6 +93,26 @@ TEST(WorkerThread, RunsEveryJobOnOneThreadOfItsOwn)
     EXPECT_FALSE(worker.IsWorkerThread());
 }
 
+TEST(WorkerThread, AJobStartedByAJobRunsAfterItAndIsWaitedFor)
+{
+    CWorkerThread worker;
+    CManualResetEvent handedOver;
+    std::atomic<bool> firstEnded{false}, secondRan{false}, secondAfterFirst{false};
+    ASSERT_TRUE(worker.Start([&] {
+        ASSERT_TRUE(worker.Start([&] {
+            secondAfterFirst = firstEnded.load();
+            std::this_thread::sleep_for(50ms);
+            secondRan = true;
+        }));
+        handedOver.Set();
+        firstEnded = true;
+    }));
+    ASSERT_TRUE(handedOver.WaitFor(5s));
+    worker.Join();
+    EXPECT_TRUE(secondRan);
+    EXPECT_TRUE(secondAfterFirst);
+}
+
 TEST(WorkerThread, AJobMayEndItsOwnWorker)
 {
     auto worker = std::make_unique<CWorkerThread>();
